@@ -1,0 +1,36 @@
+#pragma once
+// Text <-> number rules of the program's input and output fields.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+// The number in an edit field.  Leading blanks, optional sign, digits with at
+// most one ".", optional exponent ("E"/"e", optional sign, at least one
+// digit).  A text of that form gives its value, formed with a 64-bit
+// significand and then rounded to double; a lone point and an exponent with
+// no digits before it give 0.  Any other text gives the digits of its number
+// part (before any "E"/"e") that precede the first character that does not
+// fit, run together into one whole number.  "." is the only decimal point.
+// Throws EOverflow when the value is too large for a double.
+double EditNumber(std::string_view text);
+
+// The two-decimal text of the upper y limit, e.g. "1.02", "-0.00",
+// " 1.2E+0040" (exponent form from 2^120 on).
+std::string TwoDecimalText(double v);
+
+// A whole number: optional leading blanks, optional sign, decimal digits,
+// within the 32-bit signed range.  Anything else: nullopt.
+std::optional<std::int32_t> WholeNumber(std::string_view text);
+
+// The value of a spin edit: the whole number, or minValue when the text is
+// not one.  Not limited to any range.
+std::int32_t SpinValue(std::string_view text, std::int32_t minValue);
+
+// A curve parameter as the border routines see it: rounded to nearest at 40
+// significant bits, an exact half away from zero; 0 stays 0.
+double Round40(double t);
+
+} // namespace rt

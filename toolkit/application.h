@@ -1,0 +1,98 @@
+#pragma once
+// The application object: form creation, the message loop, and the error
+// boundary through which every event handler runs.
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tk {
+
+class TForm;
+
+// Every handler a control raises has this shape; `sender` is the control.
+using TNotifyEvent = std::function<void(QObject* sender)>;
+
+class TApplication {
+public:
+    // Initialises Qt.  The title is derived from argv[0]: the file name cut at
+    // its first full stop, first letter upper case, the rest lower case.
+    TApplication(int& argc, char** argv);
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    QApplication& Qt() { return *qt_; }
+
+    const std::string& Title() const { return title_; }
+    void SetTitle(std::string title) { title_ = std::move(title); }
+
+    // Creates a form: `ref` is set to the new object before its design is
+    // built, the design and its creation handler run, the form is shown if
+    // its design says so, and the form becomes the main window if there is
+    // none yet.  The application owns the form.
+    template <class T>
+    void CreateForm(T*& ref)
+    {
+        T* form = new T();
+        ref = form;
+        Adopt(form);
+        Construct(form);
+        if (!mainForm_)
+            mainForm_ = form;
+    }
+
+    TForm* MainForm() const { return mainForm_; }
+    // Destroys every form and forgets the main window (tests start afresh).
+    void DestroyForms();
+    const std::vector<TForm*>& Forms() const { return forms_; }
+
+    // Shows the main window and dispatches events until Terminate().
+    // Returns the exit code (0).
+    int Run();
+    // Ends the message loop; Run() then returns.
+    void Terminate();
+    // Ends the process at once with `code`: no window is asked, no further
+    // event is handled.  Tests install a hook instead.
+    void Halt(int code);
+    void SetHaltHook(std::function<void(int)> hook) { haltHook_ = std::move(hook); }
+
+    // Minimises / restores every visible form (the main window's minimise).
+    void Minimize();
+    void Restore();
+
+    // The error boundary.  Runs `body`; an exception that escapes it is
+    // reported by HandleException and goes no further.
+    void Guard(const std::function<void()>& body) noexcept;
+    // Calls `handler(sender)` inside the error boundary, if it is set.
+    void Raise(const TNotifyEvent& handler, QObject* sender) noexcept;
+
+    // The default report: a modal message box with a stop icon, one OK
+    // button, the title as caption and the message followed by a full stop.
+    // While it is shown the windows take no input.
+    void HandleException(const std::exception& e) noexcept;
+
+    // Replaces the message box (tests): receives caption and text.
+    using ErrorReporter = std::function<void(const std::string& caption, const std::string& text)>;
+    void SetErrorReporter(ErrorReporter reporter) { reporter_ = std::move(reporter); }
+
+private:
+    void Adopt(TForm* form);
+    void Construct(TForm* form);
+    void Report(const std::string& text) noexcept;
+
+    std::unique_ptr<QApplication> qt_;
+    std::string title_;
+    std::vector<TForm*> forms_;
+    TForm* mainForm_ = nullptr;
+    std::function<void(int)> haltHook_;
+    ErrorReporter reporter_;
+};
+
+// The one application object of the process (set by the constructor).
+extern TApplication* Application;
+
+} // namespace tk

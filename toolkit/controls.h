@@ -1,0 +1,73 @@
+#pragma once
+// Buttons, edits, static texts and panels.
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <string>
+
+#include "application.h"
+
+namespace tk {
+
+enum class TAlign { alNone, alClient };
+
+// Places a widget: left, top, width, height relative to its parent's client area.
+void SetBounds(QWidget* w, int left, int top, int width, int height);
+// The fallback face for "MS Sans Serif" at a character height in pixels.
+QFont SansSerif(int pixelHeight);
+
+class TButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit TButton(QWidget* parent);
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    TNotifyEvent OnClick;
+};
+
+class TEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent);
+    std::string Text() const;
+    void SetText(const std::string& text);
+    bool Enabled() const { return isEnabled(); }
+    void SetEnabled(bool enabled);
+    void Show() { show(); }
+    // Raised when the focus moves from this edit to another control (not
+    // when the window merely loses activation).
+    TNotifyEvent OnExit;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+class TStaticText : public QLabel {
+    Q_OBJECT
+public:
+    explicit TStaticText(QWidget* parent);
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    void SetFontPixelHeight(int pixelHeight);
+};
+
+// A panel with the usual one-pixel raised border.  With alClient it fills its
+// parent's client area (inside the parent's border when the parent is a panel).
+class TPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TPanel(QWidget* parent);
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign align);
+    int Width() const { return width(); }
+    int Height() const { return height(); }
+    void SetWidth(int w);
+    void SetHeight(int h);
+
+private:
+    TAlign align_ = TAlign::alNone;
+};
+
+} // namespace tk

@@ -1,0 +1,62 @@
+#pragma once
+// Forms: top-level windows built from a design.
+#include <QWidget>
+
+#include <string>
+
+#include "application.h"
+
+namespace tk {
+
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    TForm();
+    ~TForm() override;
+
+    // Called by TApplication::CreateForm: CreateDesign(), then OnCreate,
+    // then the form is shown if its design marks it visible.
+    void Construct();
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetClientWidth(int w);
+    void SetClientHeight(int h);
+
+    // Outer position and size (frame included).  Without a frame from the
+    // window system the outer size is the client size plus a nominal frame.
+    int Left() const;
+    int Top() const;
+    void SetLeft(int left);
+    void SetTop(int top);
+    int Width() const;
+    int Height() const;
+    void SetWidth(int w);
+    void SetHeight(int h);
+
+    bool Visible() const { return isVisible(); }
+    void SetVisible(bool visible);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+
+    // The design's window font: family fallback for "MS Sans Serif" at the
+    // given character height in pixels.
+    void SetFormFont(int pixelHeight);
+
+    TNotifyEvent OnCreate;
+
+protected:
+    // Builds the controls and sets the properties of the form's design.
+    virtual void CreateDesign() = 0;
+    bool designVisible_ = true;
+
+    // The main window's close ends the application; any other form hides.
+    void closeEvent(QCloseEvent* event) override;
+    // Minimising the main window minimises the application.
+    void changeEvent(QEvent* event) override;
+};
+
+} // namespace tk

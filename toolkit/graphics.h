@@ -1,0 +1,93 @@
+#pragma once
+// A 24-bit bitmap with row access and a pen canvas.
+//
+// The bitmap keeps three bytes per pixel in the order blue, green, red, row 0
+// on top.  The canvas draws synchronously into the same memory, so pixels
+// written through ScanLine() and lines drawn with the pen land in the order
+// of the calls.
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tk {
+
+// red + 256 * green + 65536 * blue
+using TColor = std::uint32_t;
+
+enum class TPixelFormat { pfDevice, pf24bit };
+
+struct TPen {
+    TColor Color = 0;
+    int Width = 1;
+};
+
+class TBitmap;
+
+class TCanvas {
+public:
+    explicit TCanvas(TBitmap& bitmap) : bitmap_(bitmap) {}
+    TPen Pen;
+    void MoveTo(int x, int y);
+    // A line from the pen position to (x, y) in the pen's colour and width,
+    // clipped at the bitmap's edge; the pen position becomes (x, y).  Width 1:
+    // the midpoint line, both ends included.  Wider: every pixel whose centre
+    // lies within Width / 2 of the segment (round caps and joins, no
+    // antialiasing).
+    void LineTo(int x, int y);
+    int PenX() const { return penX_; }
+    int PenY() const { return penY_; }
+
+private:
+    TBitmap& bitmap_;
+    int penX_ = 0;
+    int penY_ = 0;
+};
+
+class TBitmap {
+public:
+    TBitmap();
+    TPixelFormat PixelFormat() const { return format_; }
+    void SetPixelFormat(TPixelFormat format);
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetWidth(int w);
+    void SetHeight(int h);
+
+    // The first byte of row `row` (0 on top).  Completes pending canvas drawing first.
+    std::uint8_t* ScanLine(int row);
+    const std::uint8_t* ScanLine(int row) const;
+    std::size_t BytesPerLine() const { return stride_; }
+    // How many times ScanLine has been called (for tests of the row-address rule).
+    std::size_t ScanLineFetches() const { return fetches_; }
+
+    TCanvas& Canvas() { return *canvas_; }
+
+    // A QImage (Format_BGR888) sharing this bitmap's memory; valid until the size changes.
+    QImage View() const;
+
+private:
+    void Reallocate();
+    TPixelFormat format_ = TPixelFormat::pfDevice;
+    int width_ = 0;
+    int height_ = 0;
+    std::size_t stride_ = 0;
+    std::vector<std::uint8_t> pixels_;
+    std::unique_ptr<TCanvas> canvas_;
+    mutable std::size_t fetches_ = 0;
+};
+
+class TPicture {
+public:
+    TPicture();
+    TBitmap& Bitmap() { return *bitmap_; }
+    // Discards the current bitmap and holds a new, empty one.
+    void NewBitmap();
+
+private:
+    std::unique_ptr<TBitmap> bitmap_;
+};
+
+} // namespace tk
