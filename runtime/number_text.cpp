@@ -1,1 +1,235 @@
-// placeholder: being written
+#include "runtime/number_text.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "runtime/extended.h"
+
+namespace rt {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSign(char c) { return c == '+' || c == '-'; }
+
+// The "C" locale: the numeric texts never follow the user's locale, and the
+// GUI toolkit may well have set one with "," as the decimal point.
+locale_t CLocale() {
+    static const locale_t c = [] {
+        const locale_t l = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        if (l == locale_t(0)) throw std::bad_alloc();  // only fails for lack of memory
+        return l;
+    }();
+    return c;
+}
+
+// Makes printf on this thread use "." whatever the process locale is.
+class CLocaleScope {
+public:
+    CLocaleScope() : previous_(uselocale(CLocale())) {}
+    ~CLocaleScope() { uselocale(previous_); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t previous_;
+};
+
+// `number` has been checked to be sign?, digits, ".", exponent only, with at
+// least one digit before the exponent, so strtold sees nothing it would read
+// differently (no "inf", "nan" or "0x").  The result is correctly rounded to
+// the 64-bit significand; an out-of-range value comes back infinite and
+// Store turns that into the overflow error.
+double StoreDecimal(const std::string& number) {
+    return Store(strtold_l(number.c_str(), nullptr, CLocale()));
+}
+
+// Adds one unit in the last place to a string of decimal digits.
+void IncrementDigits(std::string& digits) {
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it != '9') {
+            ++*it;
+            return;
+        }
+        *it = '0';
+    }
+    digits.insert(digits.begin(), '1');
+}
+
+// printf "%.17e" of a finite magnitude, split into its 18 significant digits
+// and its decimal exponent.
+void EighteenDigits(double a, std::string& digits, int& exponent) {
+    char buf[64];
+    {
+        CLocaleScope scope;
+        std::snprintf(buf, sizeof buf, "%.17e", a);
+    }
+    digits.clear();
+    const char* p = buf;
+    for (; *p != '\0' && *p != 'e'; ++p)
+        if (IsDigit(*p)) digits += *p;
+    exponent = (*p == 'e') ? static_cast<int>(std::strtol(p + 1, nullptr, 10)) : 0;
+}
+
+std::string ExponentText(double a, bool negative) {
+    std::string digits;
+    int exponent = 0;
+    EighteenDigits(a, digits, exponent);
+    // Two mantissa digits kept; the third rounds them up from 5 on.
+    int kept = (digits[0] - '0') * 10 + (digits[1] - '0');
+    if (digits[2] >= '5') ++kept;
+    if (kept == 100) {
+        kept = 10;
+        ++exponent;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%c%d.%dE%c%04d", negative ? '-' : ' ', kept / 10, kept % 10,
+                  exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+    return buf;
+}
+
+} // namespace
+
+double EditNumber(std::string_view text) {
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n && text[i] == ' ') ++i;
+    const std::size_t start = i;
+
+    if (i < n && IsSign(text[i])) ++i;
+    std::size_t mantissaDigits = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        if (IsDigit(text[i]))
+            ++mantissaDigits;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    // The number part ends here: at the end, at the exponent's letter or at
+    // the first character that does not fit.
+    const std::size_t numberEnd = i;
+
+    bool wellFormed = (i == n);
+    if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+        std::size_t j = i + 1;
+        if (j < n && IsSign(text[j])) ++j;
+        std::size_t exponentDigits = 0;
+        while (j < n && IsDigit(text[j])) {
+            ++j;
+            ++exponentDigits;
+        }
+        wellFormed = exponentDigits > 0 && j == n;
+    }
+
+    if (wellFormed) {
+        // A lone point, or an exponent with nothing before it.
+        if (mantissaDigits == 0) return 0.0;
+        return StoreDecimal(std::string(text.substr(start)));
+    }
+
+    // Not a number: the digits of the number part, run together.
+    std::string digits;
+    for (std::size_t k = start; k < numberEnd; ++k)
+        if (IsDigit(text[k])) digits += text[k];
+    if (digits.empty()) return 0.0;
+    return StoreDecimal(digits);
+}
+
+std::string TwoDecimalText(double v) {
+    if (std::isnan(v)) return "NAN";
+    const bool negative = v < 0;  // -0.0 is not below zero
+    if (std::isinf(v)) return negative ? "-INF" : "INF";
+    const double a = std::fabs(v);
+    if (a >= 0x1p120) return ExponentText(a, negative);
+
+    // First step: the magnitude as an exact decimal string, rounded ties to
+    // even, split into its integer and fraction digits.
+    std::string intDigits;
+    std::string fracDigits;
+    if (a < 10) {
+        char buf[64];
+        {
+            CLocaleScope scope;
+            std::snprintf(buf, sizeof buf, "%.17f", a);
+        }
+        std::string digits;
+        for (const char* p = buf; *p != '\0'; ++p)
+            if (IsDigit(*p)) digits += *p;
+        intDigits = digits.substr(0, digits.size() - 17);
+        fracDigits = digits.substr(digits.size() - 17);
+    } else {
+        std::string digits;
+        int exponent = 0;
+        EighteenDigits(a, digits, exponent);
+        // 10 <= a < 2^120, so 1 <= exponent <= 36.  Integer digits past the
+        // eighteenth are written as zeros.
+        const std::size_t intCount = static_cast<std::size_t>(exponent) + 1;
+        if (intCount >= digits.size()) {
+            intDigits = digits + std::string(intCount - digits.size(), '0');
+        } else {
+            intDigits = digits.substr(0, intCount);
+            fracDigits = digits.substr(intCount);
+        }
+    }
+    if (fracDigits.size() < 3) fracDigits.resize(3, '0');
+
+    // Second step: cut after the second decimal; a third decimal of 5 or
+    // more rounds up.
+    std::string kept = intDigits + fracDigits.substr(0, 2);
+    if (fracDigits[2] >= '5') IncrementDigits(kept);
+
+    std::string out = negative ? "-" : "";
+    out.append(kept, 0, kept.size() - 2);
+    out += '.';
+    out.append(kept, kept.size() - 2, 2);
+    return out;
+}
+
+std::optional<std::int32_t> WholeNumber(std::string_view text) {
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < n && IsSign(text[i])) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == n) return std::nullopt;
+
+    constexpr std::int64_t kMagnitudeLimit = 2147483648;  // |INT32_MIN|
+    std::int64_t magnitude = 0;
+    for (; i < n; ++i) {
+        if (!IsDigit(text[i])) return std::nullopt;
+        // Stop growing once past the range; the rest is still checked for
+        // being digits.
+        if (magnitude <= kMagnitudeLimit) magnitude = magnitude * 10 + (text[i] - '0');
+    }
+    if (magnitude > (negative ? kMagnitudeLimit : kMagnitudeLimit - 1)) return std::nullopt;
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::int32_t SpinValue(std::string_view text, std::int32_t minValue) {
+    return WholeNumber(text).value_or(minValue);
+}
+
+double Round40(double t) {
+    if (std::isnan(t)) throw EInvalidOp();
+    if (std::isinf(t)) throw EOverflow();
+    if (t == 0) return t;
+    int exponent = 0;
+    const double m = std::frexp(t, &exponent);  // 0.5 <= |m| < 1
+    // |m| * 2^40 lies in [2^39, 2^40): its integer part is the 40 kept bits.
+    // Both scalings are exact, and round() takes a half away from zero.
+    const double kept = std::round(std::ldexp(m, 40));
+    const double r = std::ldexp(kept, exponent - 40);
+    if (std::isinf(r)) throw EOverflow();
+    return r;
+}
+
+} // namespace rt

@@ -18,7 +18,8 @@ namespace rt {
 double EditNumber(std::string_view text);
 
 // The two-decimal text of the upper y limit, e.g. "1.02", "-0.00",
-// " 1.2E+0040" (exponent form from 2^120 on).
+// " 1.2E+0040" (exponent form from 2^120 on).  Infinities and NaN, which the
+// program never formats, give "INF", "-INF" and "NAN".
 std::string TwoDecimalText(double v);
 
 // A whole number: optional leading blanks, optional sign, decimal digits,
@@ -30,7 +31,9 @@ std::optional<std::int32_t> WholeNumber(std::string_view text);
 std::int32_t SpinValue(std::string_view text, std::int32_t minValue);
 
 // A curve parameter as the border routines see it: rounded to nearest at 40
-// significant bits, an exact half away from zero; 0 stays 0.
+// significant bits, an exact half away from zero; 0 stays 0 (with its sign).
+// A NaN throws EInvalidOp; an infinity, or a value that rounds beyond the
+// double range, throws EOverflow.
 double Round40(double t);
 
 } // namespace rt

@@ -1,0 +1,350 @@
+// The text rules: the number in an edit field, the two-decimal text of the
+// upper y limit, the whole number of a spin edit, and the 40-bit curve
+// parameter.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "float_error_check.h"
+#include "runtime/extended.h"
+#include "runtime/number_text.h"
+
+namespace {
+
+using rt::FloatErrorKind;
+using rt_test::ExpectRaises;
+
+// ---------------------------------------------------------------------------
+// The number in an edit field
+
+TEST(EditNumber, ReadsTextByTheFieldRule) {
+    struct Case {
+        std::string text;
+        double value;
+    };
+    const Case cases[] = {
+        // Well-formed numbers.
+        {"-1", -1},
+        {"1", 1},
+        {"2.5e-1", 0.25},
+        {".5", 0.5},
+        {"+.5", 0.5},
+        {"-.5", -0.5},
+        {"1.", 1},
+        {"  7", 7},
+        {" -3.25", -3.25},
+        {"5e-3", 0.005},
+        {"1e+5", 100000},
+        {"-2.5E+2", -250},
+        {"0.1", 0.1},
+        {"1.7976931348623157e308", DBL_MAX},
+        // Above DBL_MAX but below the half-way point to the next power.
+        {"1.7976931348623158e308", DBL_MAX},
+        {"4.9406564584124654e-324", 0x1p-1074},
+        {"1e-400", 0},
+        // Values that give 0 without digits.
+        {"", 0},
+        {"   ", 0},
+        {"+", 0},
+        {"-", 0},
+        {".", 0},
+        {"-.", 0},
+        {"e5", 0},
+        {".e5", 0},
+        {"-e3", 0},
+        {"abc", 0},
+        {"inf", 0},
+        {"nan", 0},
+        {"\t5", 0},  // only the blank is skipped
+        // Not numbers: the digits of the number part before the first
+        // misfit, run together.
+        {"1,5", 1},
+        {"-1 ", 1},
+        {"2.5x", 25},
+        {"1e", 1},
+        {"1e+", 1},
+        {"1e5x", 1},
+        {"1e5 ", 1},
+        {"-1.5e", 15},
+        {"2.5e5x", 25},
+        {"1.2.3", 12},
+        {"12a34", 12},
+        {"1 000", 1},
+        {"0x10", 0},
+        {"-0.07x", 7},
+        {"12345678901234567890x", 12345678901234567890.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("text \"" + c.text + "\"");
+        EXPECT_EQ(rt::EditNumber(c.text), c.value);
+    }
+}
+
+TEST(EditNumber, RoundsTo64BitsBeforeRoundingToDouble) {
+    // 1 + 2^-53 + 2^-70: correctly rounded to double it is 1 + 2^-52, but to
+    // 64 bits it is 1 + 2^-53, a tie that then goes to the even double 1.
+    EXPECT_EQ(rt::EditNumber("1.0000000000000001110231494954629083427022351315827108919620513916015625"),
+              1.0);
+    // 2^70 + 2^17 + 1: the same double rounding for a whole number, written
+    // out and run together from a text that is not a number.
+    EXPECT_EQ(rt::EditNumber("1180591620717411434497"), 0x1p70);
+    EXPECT_EQ(rt::EditNumber("1180591620717411434497x"), 0x1p70);
+}
+
+TEST(EditNumber, RaisesOverflowBeyondTheDoubleRange) {
+    const std::string cases[] = {
+        "1.7976931348623159e308",
+        "-1.8e308",
+        "1e4000",    // fits the extended range, not a double
+        "1e99999",   // beyond the extended range
+        "1e99999999999999999999999",
+        "2" + std::string(308, '0') + "x",  // the run-together digits
+        std::string(6000, '9') + ",",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE("text \"" + text.substr(0, 40) + "\"");
+        double field = 7;
+        ExpectRaises(FloatErrorKind::Overflow, [&] { field = rt::EditNumber(text); });
+        EXPECT_EQ(field, 7);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The two-decimal text of the upper y limit
+
+TEST(TwoDecimalText, WritesTheRoundedValue) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1.02, "1.02"},
+        {0.5, "0.50"},
+        {0.0, "0.00"},
+        {-0.0, "0.00"},  // not below zero
+        {99.999, "100.00"},
+        {0.015, "0.02"},    // just below 0.015, but 0.01500... at 17 places
+        {2.675, "2.67"},    // further below 2.675
+        {9.995, "9.99"},
+        {0.995, "1.00"},
+        {0.125, "0.13"},    // an exact half goes up, not to even
+        {0.375, "0.38"},
+        {0.0045, "0.00"},
+        {1e-300, "0.00"},
+        {0x1p-1074, "0.00"},
+        {-0.001, "-0.00"},
+        {1.01, "1.01"},
+        {-4.04, "-4.04"},
+        {12.345, "12.35"},
+        {123456.785, "123456.79"},
+        {-1234.5, "-1234.50"},
+        // Past 18 significant digits the integer part is written with zeros.
+        {1e18, "1000000000000000000.00"},
+        {1e20, "100000000000000000000.00"},
+        {0x1p100, "1267650600228229400000000000000.00"},
+        {std::nextafter(0x1p120, 0.0), "1329227995784915730000000000000000000.00"},
+        {-std::nextafter(0x1p120, 0.0), "-1329227995784915730000000000000000000.00"},
+        // From 2^120 on: the exponent form.
+        {0x1p120, " 1.3E+0036"},
+        {-0x1p120, "-1.3E+0036"},
+        {1.2e40, " 1.2E+0040"},     // 1.19999999999999999e40 at 18 digits
+        {-1.25e50, "-1.2E+0050"},   // the double lies below 1.25e50
+        {9.94e300, " 9.9E+0300"},
+        {9.96e300, " 1.0E+0301"},
+        {DBL_MAX, " 1.8E+0308"},
+        // Never produced by the program, but must not break the formatter.
+        {std::numeric_limits<double>::infinity(), "INF"},
+        {-std::numeric_limits<double>::infinity(), "-INF"},
+        {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(rt::TwoDecimalText(c.value), c.text);
+    }
+}
+
+TEST(TwoDecimalText, WritesDerivedUpperLimits) {
+    // Y2 = H * (X2 - X1) / W + Y1, formed with 64 bits and stored.
+    struct Case {
+        double x1, x2, y1;
+        int width, height;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-1, 1, -1, 500, 505, "1.02"},
+        {0, 1, 0, 500, 505, "1.01"},
+        {2, -2, 0, 500, 505, "-4.04"},
+        {-1, 1, -1, 600, 505, "0.68"},
+        {0, 0, -0.001, 500, 505, "-0.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const rt::Extended sum =
+            rt::Div(static_cast<rt::Extended>(c.height) * (static_cast<rt::Extended>(c.x2) - c.x1),
+                    c.width) +
+            c.y1;
+        EXPECT_EQ(rt::TwoDecimalText(rt::Store(sum)), c.text);
+    }
+}
+
+TEST(TwoDecimalText, WritesEveryHundredthExactly) {
+    // The double nearest k/100 is off by far less than the first rounding
+    // step, so the text must show k itself.  Covers carries into the integer
+    // part and both rounding paths (below 10 and from 10 on).
+    for (long k = 0; k <= 200000; ++k) {
+        std::string digits = std::to_string(k);
+        if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+        const std::string expected =
+            digits.substr(0, digits.size() - 2) + "." + digits.substr(digits.size() - 2);
+        const double v = static_cast<double>(k) / 100.0;
+        ASSERT_EQ(rt::TwoDecimalText(v), expected) << "k = " << k;
+        if (k != 0) {
+            ASSERT_EQ(rt::TwoDecimalText(-v), "-" + expected) << "k = " << k;
+        }
+    }
+}
+
+bool HasFixedShape(const std::string& s) {
+    std::size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
+    const std::size_t point = s.find('.');
+    if (point == std::string::npos || point == i || point + 3 != s.size()) return false;
+    for (std::size_t k = i; k < s.size(); ++k)
+        if (k != point && !(s[k] >= '0' && s[k] <= '9')) return false;
+    return true;
+}
+
+bool HasExponentShape(const std::string& s) {
+    auto digit = [&](std::size_t k) { return s[k] >= '0' && s[k] <= '9'; };
+    return s.size() == 10 && (s[0] == ' ' || s[0] == '-') && digit(1) && s[1] != '0' &&
+           s[2] == '.' && digit(3) && s[4] == 'E' && s[5] == '+' && digit(6) && digit(7) &&
+           digit(8) && digit(9);
+}
+
+TEST(TwoDecimalText, HasTheRightShapeForAnyDouble) {
+    std::mt19937_64 rng(20050101);
+    for (int n = 0; n < 200000; ++n) {
+        const std::uint64_t bits = rng();
+        double v;
+        static_assert(sizeof v == sizeof bits);
+        std::memcpy(&v, &bits, sizeof v);
+        const std::string s = rt::TwoDecimalText(v);
+        if (std::isnan(v)) {
+            ASSERT_EQ(s, "NAN");
+        } else if (std::isinf(v)) {
+            ASSERT_EQ(s, v < 0 ? "-INF" : "INF");
+        } else if (std::fabs(v) >= 0x1p120) {
+            ASSERT_TRUE(HasExponentShape(s)) << s;
+            ASSERT_EQ(s[0] == '-', v < 0) << s;
+        } else {
+            ASSERT_TRUE(HasFixedShape(s)) << s;
+            ASSERT_EQ(s[0] == '-', v < 0) << s;
+            ASSERT_LE(s.size(), 41u) << s;  // 37 integer digits at most
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Whole numbers and spin edits
+
+TEST(SpinValue, ReadsAWholeNumberOrGivesTheMinimum) {
+    struct Case {
+        std::string text;
+        std::optional<std::int32_t> whole;
+    };
+    const Case cases[] = {
+        {"20", 20},
+        {"120", 120},
+        {"0", 0},
+        {"+0", 0},
+        {"-0", 0},
+        {" 5", 5},
+        {"   +89", 89},
+        {"-3", -3},
+        {"007", 7},
+        {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+        {"000000000000000000002147483647", 2147483647},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"5 ", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1,5", std::nullopt},
+        {"- 5", std::nullopt},
+        {"+-5", std::nullopt},
+        {"\t5", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1e2", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"4294967297", std::nullopt},  // wraps to 1 in 32 bits
+        {"99999999999999999999", std::nullopt},
+        {"99999999999999999999x", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("text \"" + c.text + "\"");
+        EXPECT_EQ(rt::WholeNumber(c.text), c.whole);
+        EXPECT_EQ(rt::SpinValue(c.text, 1), c.whole.value_or(1));
+    }
+    // The minimum is the caller's.
+    EXPECT_EQ(rt::SpinValue("x", -40), -40);
+}
+
+// ---------------------------------------------------------------------------
+// The 40-bit curve parameter
+
+TEST(Round40, RoundsTo40SignificantBitsHalfAwayFromZero) {
+    struct Case {
+        const char* what;
+        double in;
+        double out;
+    };
+    const Case cases[] = {
+        {"0.02", 0.02, 0x1.47ae147ae2p-6},
+        {"last loop parameter", 1.0 + 0x1p-51, 1.0},
+        {"0.5", 0.5, 0.5},
+        {"40 bits are kept", 1.0 + 0x1p-39, 1.0 + 0x1p-39},
+        {"exact half goes away from zero", 1.0 + 0x1p-40, 1.0 + 0x1p-39},
+        {"exact half, negative", -(1.0 + 0x1p-40), -(1.0 + 0x1p-39)},
+        {"just below a half", 1.0 + 0x1p-40 - 0x1p-52, 1.0},
+        {"just above a half", 1.0 + 0x1p-40 + 0x1p-52, 1.0 + 0x1p-39},
+        {"half at an odd last bit", 3.0 + 0x1p-39 + 0x1p-40, 3.0 + 0x1p-38},
+        {"carry into the next power", 2.0 - 0x1p-52, 2.0},
+        {"denormal", 0x1p-1074, 0x1p-1074},
+        {"denormal with 46 bits", 0x1p-1074 * (0x1p45 + 1), 0x1p-1029},
+        {"0", 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rt::Round40(c.in), c.out);
+    }
+    EXPECT_EQ(rt::Round40(0.02), 0.020000000000010232);
+    EXPECT_TRUE(std::signbit(rt::Round40(-0.0)));
+}
+
+TEST(Round40, RaisesWhenNoDoubleResults) {
+    struct Case {
+        const char* what;
+        double in;
+        FloatErrorKind kind;
+    };
+    const Case cases[] = {
+        {"rounds past DBL_MAX", DBL_MAX, FloatErrorKind::Overflow},
+        {"infinity", std::numeric_limits<double>::infinity(), FloatErrorKind::Overflow},
+        {"NaN", std::numeric_limits<double>::quiet_NaN(), FloatErrorKind::InvalidOp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectRaises(c.kind, [&] { rt::Round40(c.in); });
+    }
+}
+
+} // namespace
