@@ -1,1 +1,277 @@
-// placeholder: being written
+#include "ControlPanel.h"
+
+#include <QWidget>
+
+#include "Graph3d_2005/Graph3d.h"
+#include "Surface.h"
+#include "runtime/extended.h"
+#include "runtime/number_text.h"
+
+using rt::Extended;
+
+TControl_Panel* Control_Panel = nullptr;
+double Alfa = 0;
+double Beta = 0;
+bool ParametersRead = false;
+
+namespace {
+
+constexpr int kWindowFontPx = 10;
+constexpr int kLabelFontPx = 15;
+
+tk::TStaticText* Label(QWidget* parent, int left, int top, int width, int height,
+                       const char* caption)
+{
+    auto* label = new tk::TStaticText(parent);
+    tk::SetBounds(label, left, top, width, height);
+    label->SetCaption(caption);
+    label->SetFontPixelHeight(kLabelFontPx);
+    return label;
+}
+
+tk::TEdit* Edit(QWidget* parent, int left, int top, int width, int height, const char* text)
+{
+    auto* edit = new tk::TEdit(parent);
+    tk::SetBounds(edit, left, top, width, height);
+    edit->SetText(text);
+    return edit;
+}
+
+tk::TButton* Button(QWidget* parent, int left, int top, int width, int height,
+                    const char* caption)
+{
+    auto* button = new tk::TButton(parent);
+    tk::SetBounds(button, left, top, width, height);
+    button->SetCaption(caption);
+    return button;
+}
+
+tk::TSpinEdit* Spin(QWidget* parent, int left, int top, int width, int height, int value)
+{
+    auto* spin = new tk::TSpinEdit(parent);
+    tk::SetBounds(spin, left, top, width, height);
+    spin->SetMinValue(1);
+    spin->SetMaxValue(89);
+    spin->SetIncrement(5);
+    spin->SetValue(value);
+    return spin;
+}
+
+// The Coons point at the fields U, V of the view window, one coordinate with
+// one extended accumulator; the weights use the doubles U and V as they are,
+// the border routines the parameters rounded to 40 bits.
+double CoonsCoordinate(const TDraw3D& d, double Point3D::*c)
+{
+    const double u = d.U;
+    const double v = d.V;
+    Extended acc = (1.0L - u) * -static_cast<Extended>(P00.*c);
+    acc = acc * (1.0L - v);
+    acc = acc + (1.0L - v) * static_cast<Extended>(EdgeV0.*c);
+    acc = acc - (static_cast<Extended>(P10.*c) * u) * (1.0L - v);
+    acc = acc + (1.0L - u) * static_cast<Extended>(EdgeU0.*c);
+    acc = acc + static_cast<Extended>(EdgeU1.*c) * u;
+    acc = acc - ((1.0L - u) * static_cast<Extended>(P01.*c)) * v;
+    acc = acc + static_cast<Extended>(EdgeV1.*c) * v;
+    acc = acc - (static_cast<Extended>(P11.*c) * u) * v;
+    return rt::Store(acc);
+}
+
+} // namespace
+
+void MeshPoint(const TDraw3D& d, Point3D& p)
+{
+    BorderU0(Real48(d.V), EdgeU0);
+    BorderV1(Real48(d.U), EdgeV1);
+    BorderU1(Real48(d.V), EdgeU1);
+    BorderV0(Real48(d.U), EdgeV0);
+    p.x = CoonsCoordinate(d, &Point3D::x);
+    p.y = CoonsCoordinate(d, &Point3D::y);
+    p.z = CoonsCoordinate(d, &Point3D::z);
+}
+
+namespace {
+
+// Samples one border curve over the field U into CurvePoints and draws it
+// with the pen.  `inclusive` selects the test 1 + DU >= U over 1 + DU > U.
+void DrawBorder(TDraw3D& d, void (*border)(Real48, Point3D&), bool inclusive, std::uint8_t red,
+                std::uint8_t green, std::uint8_t blue)
+{
+    std::uint16_t i = 0;
+    d.U = 0;
+    while (inclusive ? 1.0L + d.DU >= d.U : 1.0L + d.DU > d.U) {
+        border(Real48(d.U), CurvePoints[i]);
+        ++i;
+        d.U = rt::Store(static_cast<Extended>(d.U) + d.DU);
+    }
+    d.PenPolyline(CurvePoints, i, red, green, blue);
+}
+
+} // namespace
+
+TControl_Panel::TControl_Panel() = default;
+
+void TControl_Panel::CreateDesign()
+{
+    SetLeft(42);
+    SetTop(86);
+    SetWidth(306);
+    SetHeight(140);
+    SetCaption("Palvoran - Control Panel");
+    SetFormFont(kWindowFontPx);
+
+    Start_Button = Button(this, 197, 85, 39, 20, "Start");
+    StaticText10 = Label(this, 7, 7, 64, 20, "Projection");
+    StaticText14 = Label(this, 167, 7, 39, 20, "Scale");
+    StaticText15 = Label(this, 167, 33, 20, 20, "x =");
+    StaticText16 = Label(this, 167, 59, 21, 20, "y =");
+    EditX1 = Edit(this, 193, 33, 40, 21, "-1");
+    EditX2 = Edit(this, 239, 33, 39, 21, "1");
+    EditY1 = Edit(this, 193, 59, 40, 21, "-1");
+    EditY2 = Edit(this, 239, 59, 39, 21, "1");
+    EditY2->SetEnabled(false);
+    Exit_Button = Button(this, 242, 85, 40, 20, "Exit");
+    StaticText4 = Label(this, 7, 33, 93, 20, "Horizont. angle");
+    StaticText5 = Label(this, 7, 59, 86, 20, "Vertical angle");
+    // Values are set before the change handlers are attached, so building
+    // the panel draws nothing.
+    SpinEditAlfa = Spin(this, 104, 32, 49, 22, 20);
+    SpinEditBeta = Spin(this, 104, 56, 49, 22, 30);
+
+    QWidget::setTabOrder(Start_Button, EditX1);
+    QWidget::setTabOrder(EditX1, EditX2);
+    QWidget::setTabOrder(EditX2, EditY1);
+    QWidget::setTabOrder(EditY1, Exit_Button);
+    QWidget::setTabOrder(Exit_Button, SpinEditAlfa);
+    QWidget::setTabOrder(SpinEditAlfa, SpinEditBeta);
+    QWidget::setTabOrder(SpinEditBeta, Start_Button);
+    Start_Button->setFocus(Qt::OtherFocusReason);
+
+    Start_Button->OnClick = [this](QObject* s) { Construction(s); };
+    Exit_Button->OnClick = [this](QObject* s) { Exit(s); };
+    EditX1->OnExit = [this](QObject* s) { SetY2(s); };
+    EditX2->OnExit = [this](QObject* s) { SetY2(s); };
+    EditY1->OnExit = [this](QObject* s) { SetY2(s); };
+    SpinEditAlfa->OnChange = [this](QObject* s) { ChangeView(s); };
+    SpinEditBeta->OnChange = [this](QObject* s) { ChangeView(s); };
+    OnCreate = [this](QObject* s) { SetDraw3D(s); };
+    designVisible_ = true;
+}
+
+void TControl_Panel::SetDraw3D(QObject*)
+{
+    tk::Application->CreateForm(Draw3D);
+    Draw3D->SetCaption("Orthographical Axonometry of Parametric Plane");
+    Draw3D->SetClientWidth(500);
+    Draw3D->SetClientHeight(505);
+    Draw3D->SetImageSize(500, 505);
+    Draw3D->ClearImage(255, 255, 255);
+    Draw3D->SetLeft(350);
+    Draw3D->SetTop(90);
+    Draw3D->SetVisible(true);
+}
+
+void TControl_Panel::SetY2(QObject*)
+{
+    TDraw3D& d = *Draw3D;
+    d.X1 = rt::EditNumber(EditX1->Text());
+    d.X2 = rt::EditNumber(EditX2->Text());
+    d.Y1 = rt::EditNumber(EditY1->Text());
+    // The window's client size, not the image's: the two differ once the
+    // user has resized the view window.
+    Extended y2 = static_cast<Extended>(d.ClientHeight()) * (static_cast<Extended>(d.X2) - d.X1);
+    y2 = rt::Div(y2, d.ClientWidth()) + d.Y1;
+    d.Y2 = rt::Store(y2);
+    EditY2->SetText(rt::TwoDecimalText(d.Y2));
+    EditY2->Show();
+}
+
+void TControl_Panel::Exit(QObject*)
+{
+    Draw3D->Hide();
+    tk::Application->Halt(0);
+}
+
+void ReadParameters()
+{
+    TDraw3D& d = *Draw3D;
+    const TControl_Panel& panel = *Control_Panel;
+    d.X1 = rt::EditNumber(panel.EditX1->Text());
+    d.X2 = rt::EditNumber(panel.EditX2->Text());
+    d.Y1 = rt::EditNumber(panel.EditY1->Text());
+    d.Y2 = rt::EditNumber(panel.EditY2->Text());
+    Alfa = panel.SpinEditAlfa->Value();
+    Beta = panel.SpinEditBeta->Value();
+    SetCorners();
+    ParametersRead = true;
+}
+
+void TControl_Panel::Construction(QObject*)
+{
+    ReadParameters();
+    Draw3D->ClearImage(255, 255, 255);
+    DrawSurface(Alfa, Beta);
+}
+
+void TControl_Panel::ChangeView(QObject* Sender)
+{
+    // Until "Start" has read the inputs there is no world window and there
+    // are no corners to draw with: a turn of an angle then draws what
+    // "Start" would draw.
+    if (!ParametersRead) {
+        Construction(Sender);
+        return;
+    }
+    Alfa = Control_Panel->SpinEditAlfa->Value();
+    Beta = Control_Panel->SpinEditBeta->Value();
+    Draw3D->ClearImage(255, 255, 255);
+    DrawSurface(Alfa, Beta);
+}
+
+void TControl_Panel::DrawSurface(double Alfa, double Beta)
+{
+    TDraw3D& d = *Draw3D;
+
+    // The upper edge follows the image's aspect ratio.
+    Extended y2 = (static_cast<Extended>(d.X2) - d.X1) * d.Image->Height();
+    y2 = rt::Div(y2, d.Image->Width()) + d.Y1;
+    d.Y2 = rt::Store(y2);
+    d.SetWindow(d.X1, d.X2, d.Y1, d.Y2);
+    d.SetAxonometry(Alfa, Beta);
+
+    // The parameters are accumulated in the fields, not computed as i * 0.02;
+    // the bound 1 + DU is formed in extended precision at every test.
+    d.DU = 0.02;
+    d.DV = 0.02;
+    d.U = 0;
+    while (1.0L + d.DU > d.U) {
+        d.V = 0;
+        std::uint16_t i = 0;
+        while (1.0L + d.DV > d.V) {
+            MeshPoint(d, CurvePoints[i]);
+            d.V = rt::Store(static_cast<Extended>(d.V) + d.DV);
+            ++i;
+        }
+        d.PlotPolyline(CurvePoints, i, 200, 0, 0);
+        d.U = rt::Store(static_cast<Extended>(d.U) + d.DU);
+    }
+    d.V = 0;
+    while (1.0L + d.DV > d.V) {
+        d.U = 0;
+        std::uint16_t i = 0;
+        while (1.0L + d.DU > d.U) {
+            MeshPoint(d, CurvePoints[i]);
+            d.U = rt::Store(static_cast<Extended>(d.U) + d.DU);
+            ++i;
+        }
+        d.PlotPolyline(CurvePoints, i, 200, 0, 0);
+        d.V = rt::Store(static_cast<Extended>(d.V) + d.DV);
+    }
+
+    d.Image->Canvas().Pen.Width = 3;
+    DrawBorder(d, BorderU0, true, 255, 0, 0);
+    DrawBorder(d, BorderV1, true, 0, 128, 0);
+    DrawBorder(d, BorderV0, true, 96, 0, 64);
+    DrawBorder(d, BorderU1, false, 160, 160, 0);
+
+    d.Image->Repaint();
+}

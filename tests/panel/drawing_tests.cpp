@@ -1,0 +1,301 @@
+// "Start" and the angle spin edits draw the Coons mesh and its borders.
+#include "program_fixture.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <cmath>
+
+#include "runtime/extended.h"
+
+namespace {
+
+constexpr Rgb kMesh{200, 0, 0};
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kGreen{0, 128, 0};
+constexpr Rgb kPurple{96, 0, 64};
+constexpr Rgb kOlive{160, 160, 0};
+constexpr Rgb kWhite{255, 255, 255};
+
+// The parameter after k steps of 0.02, accumulated as the drawing does.
+double Parameter(int k)
+{
+    double u = 0;
+    for (int i = 0; i < k; ++i)
+        u = static_cast<double>(static_cast<long double>(u) + 0.02);
+    return u;
+}
+
+Point3D MeshAt(int uIndex, int vIndex)
+{
+    Draw3D->U = Parameter(uIndex);
+    Draw3D->V = Parameter(vIndex);
+    Point3D p;
+    MeshPoint(*Draw3D, p);
+    return p;
+}
+
+TEST(Parameters, AccumulateToTheStoredValues)
+{
+    EXPECT_EQ(Parameter(1), 0.02);
+    EXPECT_EQ(Parameter(6), 0.12000000000000001);
+    EXPECT_EQ(Parameter(10), 0.19999999999999998);
+    EXPECT_EQ(Parameter(25), 0.5000000000000001);
+    EXPECT_EQ(Parameter(50), 1 + std::ldexp(1.0, -51));
+    EXPECT_EQ(Parameter(51), 1.0200000000000005);
+}
+
+TEST_F(Program, MeshPointsOfTheCoonsPatch)
+{
+    SetCorners();
+    struct Case {
+        int u, v;
+        Point3D expected;
+    };
+    const Case cases[] = {
+        {25, 25, {0, 0, 0.1344707107}},
+        {10, 10, {-0.3, -0.3, 0.0640737540}},
+        {10, 40, {-0.3, 0.3, -0.0998629344}},
+        {40, 10, {0.3, -0.3, -0.3693183056}},
+        {40, 40, {0.3, 0.3, -0.2082109493}},
+        {25, 0, {0, -0.5, -0.2310585786}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.u) + ", " + std::to_string(c.v));
+        const Point3D p = MeshAt(c.u, c.v);
+        EXPECT_NEAR(p.x, c.expected.x, 5e-11);
+        EXPECT_NEAR(p.y, c.expected.y, 5e-11);
+        EXPECT_NEAR(p.z, c.expected.z, 5e-11);
+    }
+    EXPECT_NEAR(MeshAt(25, 25).z, 0.5 / (1 + std::exp(1.0)), 1e-12);
+
+    const Point3D p00 = MeshAt(0, 0);
+    EXPECT_EQ(p00.x, P00.x);
+    EXPECT_EQ(p00.y, P00.y);
+    EXPECT_EQ(p00.z, P00.z);
+    const Point3D p11 = MeshAt(50, 50);
+    EXPECT_EQ(p11.x, P11.x);
+    EXPECT_EQ(p11.y, P11.y);
+    EXPECT_EQ(p11.z, P11.z);
+
+    // The curves see the parameter rounded to 40 bits, the weights the double.
+    EXPECT_EQ(MeshAt(10, 10).x, -0.2999999999999545);
+    // The border points of the last mesh point stay in the globals.
+    MeshAt(10, 40);
+    Point3D expected;
+    BorderV0(Real48(Parameter(10)), expected);
+    EXPECT_EQ(EdgeV0.z, expected.z);
+    BorderU1(Real48(Parameter(40)), expected);
+    EXPECT_EQ(EdgeU1.y, expected.y);
+}
+
+TEST_F(Program, StartDrawsTheDesignPicture)
+{
+    ClickStart();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(Draw3D->X1, -1);
+    EXPECT_EQ(Draw3D->X2, 1);
+    EXPECT_EQ(Draw3D->Y1, -1);
+    EXPECT_EQ(Draw3D->Y2, 1.02);
+    EXPECT_EQ(Draw3D->ScaleX, 250);
+    EXPECT_EQ(Draw3D->ScaleY, 250);
+    EXPECT_EQ(Draw3D->OffsetX, 250);
+    EXPECT_EQ(Draw3D->OffsetY, 255);
+    EXPECT_EQ(Alfa, 20);
+    EXPECT_EQ(Beta, 30);
+    EXPECT_NEAR(Draw3D->AxisX.x, -0.342020, 1e-6);
+    EXPECT_NEAR(Draw3D->AxisZ.y, 0.866025, 1e-6);
+
+    // Corners: where two borders meet, the one drawn later shows.
+    EXPECT_EQ(Pixel(175, 67), kPurple);  // P00: red, then purple
+    EXPECT_EQ(Pixel(90, 401), kOlive);   // P10: purple, then olive
+    EXPECT_EQ(Pixel(410, 326), kGreen);  // P01: red, then green
+    EXPECT_EQ(Pixel(325, 443), kOlive);  // P11: green, then olive
+    EXPECT_EQ(Pixel(250, 226), kMesh);   // mesh point (25, 25)
+    EXPECT_EQ(Pixel(0, 0), kWhite);
+    for (Rgb colour : {kMesh, kRed, kGreen, kPurple, kOlive})
+        EXPECT_GT(CountPixels(colour), 100) << colour[0] << "," << colour[1] << "," << colour[2];
+}
+
+TEST_F(Program, StateAfterACompleteRun)
+{
+    ClickStart();
+    ASSERT_TRUE(errors.empty());
+    EXPECT_EQ(Draw3D->DU, 0.02);
+    EXPECT_EQ(Draw3D->DV, 0.02);
+    EXPECT_EQ(Draw3D->U, 1.0200000000000005);
+    EXPECT_EQ(Draw3D->V, 1.0200000000000005);
+    // CurvePoints hold the samples of the last border drawn.
+    for (int i = 0; i <= 50; ++i) {
+        Point3D expected;
+        BorderU1(Real48(Parameter(i)), expected);
+        EXPECT_EQ(CurvePoints[i].y, expected.y) << i;
+        EXPECT_EQ(CurvePoints[i].z, expected.z) << i;
+    }
+    // The border points of the last mesh point: every curve's end at t = 1.
+    EXPECT_EQ(EdgeU0.y, 0.5);
+    EXPECT_EQ(EdgeU0.z, -0.5);
+    EXPECT_EQ(EdgeU1.y, 0.5);
+    EXPECT_EQ(EdgeV0.x, 0.5);
+    EXPECT_EQ(EdgeV0.z, -0.5);
+    EXPECT_EQ(EdgeV1.x, 0.5);
+    EXPECT_EQ(EdgeV1.z, -0.5);
+    // The pen keeps the width and the colour of the last border.
+    EXPECT_EQ(Draw3D->Image->Canvas().Pen.Width, 3);
+    EXPECT_EQ(Draw3D->Image->Canvas().Pen.Color, 160u + 256u * 160u);
+}
+
+TEST_F(Program, RepeatedStartDrawsTheSameBitmap)
+{
+    ClickStart();
+    const auto first = Bitmap();
+    Mark();
+    ClickStart();
+    EXPECT_EQ(Bitmap(), first);
+}
+
+TEST_F(Program, EqualXLimitsReportDivisionByZeroOnAWhiteImage)
+{
+    Control_Panel->EditX1->SetText("0.5");
+    Control_Panel->EditX2->SetText("0.5");
+    Mark();
+    ClickStart();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Floating point division by zero.");
+    EXPECT_TRUE(AllWhite());
+    // The mapping was never set; the window and corners were read.
+    EXPECT_EQ(Draw3D->ScaleX, 0);
+    EXPECT_EQ(Draw3D->X1, 0.5);
+    EXPECT_EQ(P11.x, 0.5);
+}
+
+TEST_F(Program, AnAngleOfZeroTypedIntoASpinEditIsReported)
+{
+    ClickStart();
+    const Point2D axisX = Draw3D->AxisX;
+    Type(Control_Panel->SpinEditBeta->Editor(), "0");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Floating point division by zero.");
+    EXPECT_EQ(Beta, 0);
+    EXPECT_TRUE(AllWhite());
+    EXPECT_EQ(Draw3D->AxisX.x, axisX.x);
+    EXPECT_EQ(Draw3D->AxisX.y, axisX.y);
+    // The program goes on: the next angle draws again.
+    Type(Control_Panel->SpinEditBeta->Editor(), "45");
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(Beta, 45);
+    EXPECT_EQ(Pixel(0, 0), kWhite);
+    EXPECT_GT(CountPixels(kMesh), 100);
+}
+
+TEST_F(Program, AWindowTooNarrowForThePixelRangeIsReported)
+{
+    // 500 pixels over 2e-7 world units: the model spans about 6e9 pixels.
+    Control_Panel->EditX1->SetText("0.3");
+    Control_Panel->EditX2->SetText("0.3000002");
+    Control_Panel->EditY1->SetText("0");
+    ClickStart();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Invalid floating point operation.");
+    // The mapping and axonometry were set; the mesh stopped in its first curves.
+    EXPECT_NEAR(Draw3D->ScaleX, 2.5e9, 1e3);
+    EXPECT_LT(Draw3D->U, 1.0);
+    EXPECT_EQ(Pixel(0, 0), kWhite);
+}
+
+TEST_F(Program, ANumberTooLargeStopsStart)
+{
+    ClickStart();
+    const auto before = Bitmap();
+    Control_Panel->EditY1->SetText("2e308");
+    ClickStart();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Floating point overflow.");
+    EXPECT_EQ(Draw3D->Y1, -1);
+    EXPECT_EQ(Bitmap(), before);
+}
+
+TEST_F(Program, TypingAnAngleRedrawsUnclampedAndLeavingCorrectsIt)
+{
+    ActivatePanel();
+    ClickStart();
+    Mark();
+    Type(Control_Panel->SpinEditAlfa->Editor(), "120");
+    EXPECT_TRUE(Redrawn());
+    EXPECT_EQ(Alfa, 120);
+    EXPECT_NEAR(Draw3D->AxisX.x, -0.866025, 1e-6);
+    EXPECT_NEAR(Draw3D->AxisX.y, 0.25, 1e-6);
+    Mark();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(Control_Panel->SpinEditAlfa->Text(), "89");
+    EXPECT_TRUE(Redrawn());
+    EXPECT_EQ(Alfa, 89);
+    const double a = 89 * M_PI / 180;
+    EXPECT_NEAR(Draw3D->AxisX.x, -std::sin(a), 1e-12);
+    EXPECT_NEAR(Draw3D->AxisY.x, std::cos(a), 1e-12);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Program, AnEmptySpinEditDrawsForOneAndStaysEmpty)
+{
+    ActivatePanel();
+    ClickStart();
+    Mark();
+    Type(Control_Panel->SpinEditBeta->Editor(), "");
+    EXPECT_EQ(Control_Panel->SpinEditBeta->Text(), "");
+    EXPECT_TRUE(Redrawn());
+    EXPECT_EQ(Beta, 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(Control_Panel->SpinEditBeta->Text(), "");
+    EXPECT_EQ(Beta, 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Program, ButtonsAtTheLimitsDoNotRedraw)
+{
+    ClickStart();
+    Control_Panel->SpinEditAlfa->SetText("89");
+    Control_Panel->SpinEditBeta->SetText("1");
+    Mark();
+    QTest::mouseClick(Control_Panel->SpinEditAlfa->UpButton(), Qt::LeftButton);
+    EXPECT_FALSE(Redrawn());
+    QTest::mouseClick(Control_Panel->SpinEditBeta->DownButton(), Qt::LeftButton);
+    EXPECT_FALSE(Redrawn());
+    EXPECT_EQ(Control_Panel->SpinEditAlfa->Text(), "89");
+    EXPECT_EQ(Control_Panel->SpinEditBeta->Text(), "1");
+    // One step inside the range redraws.
+    QTest::mouseClick(Control_Panel->SpinEditAlfa->DownButton(), Qt::LeftButton);
+    EXPECT_TRUE(Redrawn());
+    EXPECT_EQ(Alfa, 84);
+    EXPECT_EQ(Beta, 1);
+}
+
+TEST_F(Program, StartWhileAFieldHasTheFocusDerivesTheUpperLimitFirst)
+{
+    ActivatePanel();
+    Type(Control_Panel->EditX1, "-2");
+    ASSERT_EQ(QApplication::focusWidget(), Control_Panel->EditX1);
+    ClickStart();
+    EXPECT_EQ(Control_Panel->EditY2->Text(), "2.03");
+    EXPECT_EQ(Draw3D->X1, -2);
+    EXPECT_EQ(Draw3D->Y2, 2.03);
+    EXPECT_NEAR(Draw3D->ScaleX, 500.0 / 3, 1e-12);
+    EXPECT_EQ(Pixel(0, 0), kWhite);
+    EXPECT_GT(CountPixels(kMesh), 100);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Program, TurningAnAngleBeforeTheFirstStartDrawsWhatStartWould)
+{
+    QTest::mouseClick(Control_Panel->SpinEditAlfa->UpButton(), Qt::LeftButton);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(Alfa, 25);
+    EXPECT_EQ(Draw3D->Y2, 1.02);
+    const auto turned = Bitmap();
+    EXPECT_GT(CountPixels(kMesh), 100);
+    Mark();
+    ClickStart();
+    EXPECT_EQ(Bitmap(), turned);
+}
+
+} // namespace
