@@ -1,11 +1,35 @@
 // The program block: the control panel is created first; its creation
 // handler creates the view window, which so becomes the main window.
+#include <iostream>
+
 #include "ControlPanel/ControlPanel.h"
+#include "Graph3d_2005/Graph3d.h"
+#include "command_line.h"
+#include "render.h"
 #include "toolkit/application.h"
+#include "viewer_actions.h"
 
 int main(int argc, char** argv)
 {
+    const CommandLine command = ParseCommandLine(argc, argv);
+    switch (command.action) {
+    case CommandLine::Action::Help:
+        std::cout << kUsage << '\n';
+        return 0;
+    case CommandLine::Action::Version:
+        std::cout << kVersion << '\n';
+        return 0;
+    case CommandLine::Action::Usage:
+        std::cerr << "palvoran: " << command.problem << '\n' << kUsage << '\n';
+        return 2;
+    case CommandLine::Action::Render:
+        return Render(argc, argv, command);
+    case CommandLine::Action::Windows:
+        break;
+    }
+
     tk::TApplication application(argc, argv);
     application.CreateForm(Control_Panel);
+    new ViewerActions(*Draw3D, *Control_Panel);
     return application.Run();
 }

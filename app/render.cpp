@@ -1,0 +1,54 @@
+#include "render.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "ControlPanel/ControlPanel.h"
+#include "Graph3d_2005/Graph3d.h"
+#include "picture_file.h"
+#include "toolkit/application.h"
+
+int Render(int argc, char** argv, const CommandLine& request)
+{
+    // No display is needed: the windows live on Qt's offscreen platform.
+    // Qt's notes about that platform are not for the user of a command.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::cerr << message.toStdString() << '\n';
+    });
+    tk::TApplication application(argc, argv);
+    std::string error;
+    application.SetErrorReporter([&error](const std::string&, const std::string& text) { error = text; });
+    application.CreateForm(Control_Panel);
+
+    TControl_Panel& panel = *Control_Panel;
+    if (request.x1)
+        panel.EditX1->SetText(*request.x1);
+    if (request.x2)
+        panel.EditX2->SetText(*request.x2);
+    if (request.y1)
+        panel.EditY1->SetText(*request.y1);
+    // Leaving the last field typed into derives the upper limit.
+    if (request.x1 || request.x2 || request.y1)
+        application.Raise([&panel](QObject* s) { panel.SetY2(s); }, panel.EditY1);
+    // A spin edit redraws at every change of its text, as it does for a user.
+    if (request.alfa)
+        panel.SpinEditAlfa->SetText(*request.alfa);
+    if (request.beta)
+        panel.SpinEditBeta->SetText(*request.beta);
+
+    // The picture is what "Start" makes of these inputs.
+    error.clear();
+    application.Raise([&panel](QObject* s) { panel.Construction(s); }, panel.Start_Button);
+    if (!error.empty()) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    const std::string failure = SavePicture(Draw3D->Image->Picture().Bitmap(), request.file);
+    if (!failure.empty()) {
+        std::cerr << "palvoran: " << failure << '\n';
+        return 1;
+    }
+    return 0;
+}

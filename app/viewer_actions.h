@@ -1,0 +1,30 @@
+#pragma once
+// What the view window offers beyond showing the picture: saving it, turning
+// the view with the mouse, and bringing the control panel back.
+#include <QObject>
+#include <QPoint>
+
+class TControl_Panel;
+class TDraw3D;
+
+class ViewerActions : public QObject {
+    Q_OBJECT
+public:
+    ViewerActions(TDraw3D& view, TControl_Panel& panel);
+
+    // Asks for a file name and writes the picture; a failure is reported in a message box.
+    void SavePictureAs();
+    void ShowControlPanel();
+    // Turns the angles by a mouse movement of (dx, dy) pixels, one degree a
+    // pixel, through the spin edits and within their range.
+    void Turn(int dx, int dy);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TDraw3D& view_;
+    TControl_Panel& panel_;
+    bool dragging_ = false;
+    QPoint last_;
+};
