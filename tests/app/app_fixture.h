@@ -1,0 +1,38 @@
+#pragma once
+// A fresh program in the test process, with errors recorded.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "ControlPanel/ControlPanel.h"
+#include "ControlPanel/Surface.h"
+#include "Graph3d_2005/Graph3d.h"
+#include "toolkit/application.h"
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tk::Application->DestroyForms();
+        Control_Panel = nullptr;
+        Draw3D = nullptr;
+        Alfa = Beta = 0;
+        ParametersRead = false;
+        tk::Application->SetErrorReporter(
+            [this](const std::string&, const std::string& text) { errors.push_back(text); });
+        tk::Application->CreateForm(Control_Panel);
+    }
+    void TearDown() override { tk::Application->SetErrorReporter(nullptr); }
+
+    // The whole bitmap as an RGB picture, hidden column and row included.
+    static QImage Picture()
+    {
+        return Draw3D->Image->Picture().Bitmap().View().convertToFormat(QImage::Format_RGB888);
+    }
+
+    std::vector<std::string> errors;
+};
