@@ -1,1 +1,210 @@
-// placeholder: being written
+#include "application.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "forms.h"
+
+namespace tk {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// Qt must never see an exception: one that escapes an event handler anyway
+// (outside Raise/Guard) is stopped here and reported like any other.
+class GuardedApplication : public QApplication {
+public:
+    GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            if (Application)
+                Application->HandleException(e);
+        } catch (...) {
+            if (Application)
+                Application->ReportUnknown();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+std::string TApplication::TitleFromPath(const std::string& path)
+{
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    name = name.substr(0, name.find('.'));
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        name[i] = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c));
+    }
+    return name;
+}
+
+TApplication::TApplication(int& argc, char** argv)
+    : qt_(std::make_unique<GuardedApplication>(argc, argv))
+{
+    Application = this;
+    if (argc > 0 && argv && argv[0])
+        title_ = TitleFromPath(argv[0]);
+    // The main window's close ends the loop explicitly; hiding the last
+    // visible window (say the view window minimised, the panel closed) must not.
+    qt_->setQuitOnLastWindowClosed(false);
+}
+
+TApplication::~TApplication()
+{
+    DestroyForms();
+    qt_.reset();
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Adopt(TForm* form) { forms_.push_back(form); }
+
+void TApplication::Construct(TForm* form) { form->Construct(); }
+
+void TApplication::Forget(TForm* form) noexcept
+{
+    std::erase(forms_, form);
+    if (mainForm_ == form)
+        mainForm_ = nullptr;
+}
+
+void TApplication::DestroyForms()
+{
+    std::vector<TForm*> forms;
+    forms.swap(forms_);
+    mainForm_ = nullptr;
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+        delete *it;
+    terminated_ = false;
+}
+
+int TApplication::Run()
+{
+    if (mainForm_)
+        mainForm_->show();
+    // Terminate() before the loop runs ends it at once, as it would inside.
+    int code = 0;
+    if (!terminated_) {
+        running_ = true;
+        code = qt_->exec();
+        running_ = false;
+    }
+    terminated_ = false;
+    return code;
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    // Asking Qt to quit with no loop running would leave its quit flag set
+    // for the next loop, which would then end at once.
+    if (running_)
+        qt_->exit(0);
+}
+
+void TApplication::Halt(int code)
+{
+    if (haltHook_) {
+        haltHook_(code);
+        return;
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+void TApplication::Minimize()
+{
+    for (TForm* form : forms_)
+        if (form->isVisible() && !form->isMinimized())
+            form->setWindowState(form->windowState() | Qt::WindowMinimized);
+}
+
+void TApplication::Restore()
+{
+    for (TForm* form : forms_)
+        if (form->isVisible() && form->isMinimized())
+            form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
+}
+
+void TApplication::Guard(const std::function<void()>& body) noexcept
+{
+    try {
+        if (body)
+            body();
+    } catch (const std::exception& e) {
+        HandleException(e);
+    } catch (...) {
+        ReportUnknown();
+    }
+}
+
+void TApplication::Raise(const TNotifyEvent& handler, QObject* sender) noexcept
+{
+    if (!handler)
+        return;
+    try {
+        handler(sender);
+    } catch (const std::exception& e) {
+        HandleException(e);
+    } catch (...) {
+        ReportUnknown();
+    }
+}
+
+void TApplication::HandleException(const std::exception& e) noexcept
+{
+    try {
+        Report(std::string(e.what()) + ".");
+    } catch (...) {
+        // Building the text failed (out of memory): nothing more can be said.
+    }
+}
+
+void TApplication::ReportUnknown() noexcept
+{
+    try {
+        Report("Unknown error.");
+    } catch (...) {
+    }
+}
+
+void TApplication::Report(const std::string& text) noexcept
+{
+    try {
+        // A button held down when the handler failed would go on repeating
+        // behind the report; the report takes the mouse, so let go of it.
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isDown())
+                button->setDown(false);
+
+        if (reporter_) {
+            reporter_(title_, text);
+            return;
+        }
+        QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
+                        QString::fromStdString(text), QMessageBox::Ok,
+                        QApplication::activeWindow());
+        // The windows take no input while the report is up.
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    } catch (...) {
+        // The report itself failed; the program goes on regardless.
+    }
+}
+
+} // namespace tk

@@ -28,6 +28,8 @@ public:
     QApplication& Qt() { return *qt_; }
 
     const std::string& Title() const { return title_; }
+    // The title rule applied to a program path.
+    static std::string TitleFromPath(const std::string& path);
     void SetTitle(std::string title) { title_ = std::move(title); }
 
     // Creates a form: `ref` is set to the new object before its design is
@@ -79,8 +81,14 @@ public:
     using ErrorReporter = std::function<void(const std::string& caption, const std::string& text)>;
     void SetErrorReporter(ErrorReporter reporter) { reporter_ = std::move(reporter); }
 
+    // Reports something thrown that is no std::exception.
+    void ReportUnknown() noexcept;
+
 private:
+    friend class TForm;
     void Adopt(TForm* form);
+    // A form that is destroyed leaves the list (and the main window's place).
+    void Forget(TForm* form) noexcept;
     void Construct(TForm* form);
     void Report(const std::string& text) noexcept;
 
@@ -88,6 +96,8 @@ private:
     std::string title_;
     std::vector<TForm*> forms_;
     TForm* mainForm_ = nullptr;
+    bool running_ = false;
+    bool terminated_ = false;
     std::function<void(int)> haltHook_;
     ErrorReporter reporter_;
 };

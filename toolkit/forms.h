@@ -57,6 +57,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Minimising the main window minimises the application.
     void changeEvent(QEvent* event) override;
+
+private:
+    // Outer size minus client size.
+    QSize FrameExtra() const;
 };
 
 } // namespace tk

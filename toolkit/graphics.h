@@ -56,7 +56,8 @@ public:
     void SetWidth(int w);
     void SetHeight(int h);
 
-    // The first byte of row `row` (0 on top).  Completes pending canvas drawing first.
+    // The first byte of row `row` (0 on top).  Completes pending canvas drawing
+    // first.  A row outside the bitmap throws std::out_of_range.
     std::uint8_t* ScanLine(int row);
     const std::uint8_t* ScanLine(int row) const;
     std::size_t BytesPerLine() const { return stride_; }
@@ -69,6 +70,7 @@ public:
     QImage View() const;
 
 private:
+    friend class TCanvas; // draws straight into pixels_
     void Reallocate();
     TPixelFormat format_ = TPixelFormat::pfDevice;
     int width_ = 0;

@@ -50,7 +50,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void Step(int delta);
+    void Step(int direction);
     void TextChanged();
     void CorrectIntoRange();
 

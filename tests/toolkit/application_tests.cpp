@@ -1,0 +1,417 @@
+// The application object: title, error boundary, form creation, the message
+// loop, and how the main window's close and minimise act on the others.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+#include <string>
+
+#include "host_form.h"
+#include "runtime/float_error.h"
+#include "toolkit/controls.h"
+
+namespace {
+
+using tktest::HostForm;
+using tktest::ToolkitTest;
+
+TEST(toolkitTitle, FileNameCutAtFirstFullStopWithOneCapital)
+{
+    const struct {
+        const char* path;
+        const char* title;
+    } cases[] = {
+        {"palvoran", "Palvoran"},
+        {"/usr/local/bin/palvoran", "Palvoran"},
+        {"./PALVORAN.EXE", "Palvoran"},
+        {"bin/my.tool.v2", "My"},
+        {"/opt/x/pAlVoRaN_2", "Palvoran_2"},
+        {"", ""},
+        {".hidden", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tk::TApplication::TitleFromPath(c.path), c.title) << c.path;
+    // The test program's own title, derived when the application started.
+    EXPECT_EQ(tk::Application->Title(), "Toolkit_tests");
+}
+
+// ---------------------------------------------------------------------------
+// The error boundary
+
+class toolkitErrorBoundary : public ToolkitTest {};
+
+TEST_F(toolkitErrorBoundary, HandlerErrorsAreReportedAndTheProgramGoesOn)
+{
+    HostForm* form = nullptr;
+    tk::Application->CreateForm(form);
+    auto* button = new tk::TButton(form);
+    tk::SetBounds(button, 10, 10, 60, 24);
+    int clicks = 0;
+    QObject* sender = nullptr;
+    button->OnClick = [&](QObject* s) {
+        sender = s;
+        ++clicks;
+        if (clicks == 1)
+            throw rt::EZeroDivide();
+        if (clicks == 2)
+            throw rt::EOverflow();
+    };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].caption, "Toolkit_tests");
+    EXPECT_EQ(reports[0].text, "Floating point division by zero.");
+    EXPECT_EQ(sender, button);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].caption, "Toolkit_tests");
+    EXPECT_EQ(reports[1].text, "Floating point overflow.");
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 3);
+    EXPECT_EQ(reports.size(), 2u);
+}
+
+TEST_F(toolkitErrorBoundary, GuardReportsWhatEscapesItsBody)
+{
+    const struct {
+        void (*body)();
+        const char* text; // nullptr: no report
+    } cases[] = {
+        {[] { throw rt::EInvalidOp(); }, "Invalid floating point operation."},
+        {[] { throw std::runtime_error("Scan line index out of range"); },
+         "Scan line index out of range."},
+        {[] { throw 42; }, "Unknown error."},
+        {[] {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        reports.clear();
+        tk::Application->Guard(c.body);
+        if (c.text) {
+            ASSERT_EQ(reports.size(), 1u) << c.text;
+            EXPECT_EQ(reports[0].text, c.text);
+            EXPECT_EQ(reports[0].caption, tk::Application->Title());
+        } else {
+            EXPECT_TRUE(reports.empty());
+        }
+    }
+    // An unset handler is simply not called.
+    tk::Application->Raise(tk::TNotifyEvent(), nullptr);
+    EXPECT_EQ(reports.size(), 0u);
+}
+
+// An object whose event handling throws outside any Raise or Guard.
+class ThrowingObject : public QObject {
+public:
+    static const QEvent::Type kType;
+    bool event(QEvent* e) override
+    {
+        if (e->type() == kType)
+            throw rt::EZeroDivide();
+        return QObject::event(e);
+    }
+};
+const QEvent::Type ThrowingObject::kType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+TEST_F(toolkitErrorBoundary, AnExceptionEscapingAnEventHandlerStopsAtTheLoop)
+{
+    ThrowingObject object;
+    QEvent sent(ThrowingObject::kType);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&object, &sent));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, "Floating point division by zero.");
+
+    // The same through the queue, dispatched by the loop.
+    QCoreApplication::postEvent(&object, new QEvent(ThrowingObject::kType));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].text, "Floating point division by zero.");
+}
+
+TEST_F(toolkitErrorBoundary, DefaultReportIsAModalStopBoxWithOneButton)
+{
+    tk::Application->SetErrorReporter(nullptr);
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    Qt::WindowModality modality = Qt::NonModal;
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = true;
+        caption = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        modality = box->windowModality();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    // Safety net: should the box never show, the test must not hang.
+    QTimer::singleShot(10000, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+
+    tk::Application->Guard([] { throw rt::EOverflow(); });
+    poll.stop();
+
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(caption, QString("Toolkit_tests"));
+    EXPECT_EQ(text, QString("Floating point overflow."));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(modality, Qt::ApplicationModal);
+}
+
+TEST_F(toolkitErrorBoundary, HaltGoesToTheHookWhenOneIsSet)
+{
+    int code = -1;
+    tk::Application->SetHaltHook([&](int c) { code = c; });
+    tk::Application->Halt(0);
+    EXPECT_EQ(code, 0);
+    tk::Application->Halt(3);
+    EXPECT_EQ(code, 3);
+}
+
+TEST(toolkitHaltDeathTest, EndsTheProcessAtOnceWithTheCode)
+{
+    EXPECT_EXIT(
+        {
+            tk::Application->SetHaltHook(nullptr);
+            tk::Application->Halt(7);
+            std::fprintf(stderr, "still running");
+        },
+        ::testing::ExitedWithCode(7), "^$");
+}
+
+// ---------------------------------------------------------------------------
+// Creating forms
+
+class ProbeForm;
+ProbeForm* gProbe = nullptr;
+ProbeForm* gInner = nullptr;
+
+class ProbeForm : public tk::TForm {
+public:
+    bool refSetBeforeDesign = false;
+    bool designBuilt = false;
+    bool visibleInOnCreate = true;
+    bool designBuiltInOnCreate = false;
+    bool createsInner = false;
+
+    ProbeForm()
+    {
+        OnCreate = [this](QObject*) {
+            visibleInOnCreate = isVisible();
+            designBuiltInOnCreate = designBuilt;
+        };
+    }
+
+protected:
+    void CreateDesign() override
+    {
+        refSetBeforeDesign = gProbe == this;
+        designBuilt = true;
+        SetCaption("Probe");
+    }
+};
+
+class OuterForm : public tk::TForm {
+public:
+    tk::TForm* mainWhileCreating = reinterpret_cast<tk::TForm*>(1);
+
+    OuterForm()
+    {
+        OnCreate = [this](QObject*) {
+            tk::Application->CreateForm(gInner);
+            mainWhileCreating = tk::Application->MainForm();
+        };
+    }
+
+protected:
+    void CreateDesign() override {}
+};
+
+class toolkitForms : public ToolkitTest {};
+
+TEST_F(toolkitForms, CreateFormSetsTheReferenceThenBuildsRaisesAndShows)
+{
+    gProbe = nullptr;
+    tk::Application->CreateForm(gProbe);
+    ASSERT_NE(gProbe, nullptr);
+    EXPECT_TRUE(gProbe->refSetBeforeDesign);
+    EXPECT_TRUE(gProbe->designBuiltInOnCreate);
+    EXPECT_FALSE(gProbe->visibleInOnCreate);
+    EXPECT_TRUE(gProbe->isVisible());
+    EXPECT_EQ(gProbe->Caption(), "Probe");
+    EXPECT_EQ(tk::Application->MainForm(), gProbe);
+
+    HostForm* shown = nullptr;
+    tk::Application->DestroyForms();
+    // A design marked invisible is not shown, and the first form whose
+    // creation completes is the main window whether visible or not.
+    struct HiddenForm : HostForm {
+        HiddenForm() { visibleByDesign = false; }
+    };
+    HiddenForm* h = nullptr;
+    tk::Application->CreateForm(h);
+    tk::Application->CreateForm(shown);
+    EXPECT_FALSE(h->isVisible());
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(tk::Application->MainForm(), h);
+    EXPECT_EQ(tk::Application->Forms(), (std::vector<tk::TForm*>{h, shown}));
+}
+
+TEST_F(toolkitForms, AFormCreatedWhileAnotherIsBeingCreatedBecomesTheMainWindow)
+{
+    gInner = nullptr;
+    OuterForm* outer = nullptr;
+    tk::Application->CreateForm(outer);
+    ASSERT_NE(gInner, nullptr);
+    EXPECT_EQ(outer->mainWhileCreating, gInner);
+    EXPECT_EQ(tk::Application->MainForm(), gInner);
+    EXPECT_EQ(tk::Application->Forms().size(), 2u);
+}
+
+TEST_F(toolkitForms, AnErrorInTheCreationHandlerIsReportedAndTheFormCompletes)
+{
+    struct FailingForm : HostForm {
+        FailingForm()
+        {
+            OnCreate = [](QObject*) { throw rt::EZeroDivide(); };
+        }
+    };
+    FailingForm* form = nullptr;
+    tk::Application->CreateForm(form);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, "Floating point division by zero.");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(tk::Application->MainForm(), form);
+}
+
+TEST_F(toolkitForms, OuterSizeIsTheClientSizePlusTheFrame)
+{
+    struct Unshown : HostForm {
+        Unshown() { visibleByDesign = false; }
+    };
+    Unshown* form = nullptr;
+    tk::Application->CreateForm(form);
+    // No frame from the window system yet: the nominal one.
+    form->SetWidth(508);
+    form->SetHeight(527);
+    EXPECT_EQ(form->ClientWidth(), 500);
+    EXPECT_EQ(form->ClientHeight(), 505);
+    EXPECT_EQ(form->Width(), 508);
+    EXPECT_EQ(form->Height(), 527);
+    form->SetClientWidth(600);
+    EXPECT_EQ(form->Width(), 608);
+    form->SetLeft(350);
+    form->SetTop(90);
+    EXPECT_EQ(form->Left(), 350);
+    EXPECT_EQ(form->Top(), 90);
+
+    // Once shown, the outer size is the window's frame geometry.
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    EXPECT_EQ(form->ClientWidth(), 600);
+    EXPECT_EQ(form->Width(), form->frameGeometry().width());
+    EXPECT_EQ(form->Height(), form->frameGeometry().height());
+    EXPECT_EQ(form->Left(), form->frameGeometry().left());
+    EXPECT_EQ(form->Top(), form->frameGeometry().top());
+    const int frameWidth = form->Width() - form->ClientWidth();
+    form->SetWidth(400);
+    EXPECT_EQ(form->ClientWidth(), 400 - frameWidth);
+}
+
+// ---------------------------------------------------------------------------
+// The loop and the two windows
+
+class toolkitWindows : public ToolkitTest {
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        tk::Application->CreateForm(main);
+        tk::Application->CreateForm(other);
+        ASSERT_EQ(tk::Application->MainForm(), main);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(other));
+    }
+
+    HostForm* main = nullptr;
+    HostForm* other = nullptr;
+};
+
+TEST_F(toolkitWindows, ClosingAnotherFormHidesItAndClosingTheMainOneEndsTheLoop)
+{
+    bool otherHidden = false, mainStillShown = false, timedOut = false;
+    QTimer::singleShot(0, [&] {
+        other->close();
+        otherHidden = other->isHidden();
+        mainStillShown = main->isVisible();
+        QTimer::singleShot(50, [&] { main->close(); });
+    });
+    QTimer::singleShot(10000, [&] {
+        timedOut = true;
+        tk::Application->Terminate();
+    });
+    EXPECT_EQ(tk::Application->Run(), 0);
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(otherHidden);
+    EXPECT_TRUE(mainStillShown);
+    // The forms still exist; only the loop has ended.
+    EXPECT_EQ(tk::Application->Forms().size(), 2u);
+}
+
+TEST_F(toolkitWindows, TerminateBeforeTheLoopEndsItAtOnce)
+{
+    tk::Application->Terminate();
+    EXPECT_EQ(tk::Application->Run(), 0);
+
+    // And a later loop runs normally until told to end.
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        tk::Application->Terminate();
+    });
+    EXPECT_EQ(tk::Application->Run(), 0);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(toolkitWindows, MinimisingTheMainWindowMinimisesTheOthers)
+{
+    main->showMinimized();
+    EXPECT_TRUE(main->isMinimized());
+    EXPECT_TRUE(other->isMinimized());
+
+    main->showNormal();
+    EXPECT_FALSE(main->isMinimized());
+    EXPECT_FALSE(other->isMinimized());
+
+    // Minimising another form affects it alone.
+    other->showMinimized();
+    EXPECT_TRUE(other->isMinimized());
+    EXPECT_FALSE(main->isMinimized());
+    other->showNormal();
+
+    // A closed (hidden) form stays hidden through the main one's round trip.
+    other->close();
+    main->showMinimized();
+    main->showNormal();
+    EXPECT_TRUE(other->isHidden());
+    EXPECT_FALSE(other->isMinimized());
+}
+
+} // namespace

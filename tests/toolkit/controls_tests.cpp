@@ -1,0 +1,186 @@
+// Edits, labels, panels and the image control.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <vector>
+
+#include "host_form.h"
+#include "toolkit/controls.h"
+#include "toolkit/image.h"
+
+namespace {
+
+using tktest::HostForm;
+using tktest::ToolkitTest;
+
+class toolkitEditExit : public ToolkitTest {
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        tk::Application->CreateForm(form);
+        first = new tk::TEdit(form);
+        second = new tk::TEdit(form);
+        button = new tk::TButton(form);
+        tk::SetBounds(first, 10, 10, 60, 21);
+        tk::SetBounds(second, 10, 40, 60, 21);
+        tk::SetBounds(button, 10, 70, 60, 21);
+        first->OnExit = [this](QObject* sender) { exits.push_back(sender); };
+        ASSERT_TRUE(Activate(form));
+    }
+
+    HostForm* form = nullptr;
+    tk::TEdit* first = nullptr;
+    tk::TEdit* second = nullptr;
+    tk::TButton* button = nullptr;
+    std::vector<QObject*> exits;
+};
+
+TEST_F(toolkitEditExit, FiresWhenTheFocusMovesToAnotherControl)
+{
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(first->hasFocus());
+    second->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0], first);
+
+    // By the Tab key, and by a click on a button.
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(exits.size(), 2u);
+
+    first->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(button->hasFocus());
+    EXPECT_EQ(exits.size(), 3u);
+}
+
+TEST_F(toolkitEditExit, DoesNotFireWhenTheWindowMerelyLosesActivation)
+{
+    HostForm* elsewhere = nullptr;
+    tk::Application->CreateForm(elsewhere);
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(Activate(elsewhere));
+    EXPECT_TRUE(exits.empty());
+
+    // Back in the window the edit still has the focus; leaving it now counts.
+    ASSERT_TRUE(Activate(form));
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    second->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(exits.size(), 1u);
+}
+
+TEST_F(toolkitEditExit, ADisabledEditTakesNeitherFocusNorTyping)
+{
+    second->SetText("1");
+    second->SetEnabled(false);
+    EXPECT_FALSE(second->Enabled());
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_TRUE(button->hasFocus()); // the disabled edit is skipped
+    second->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(second->hasFocus());
+    QTest::keyClicks(second, "23");
+    EXPECT_EQ(second->Text(), "1");
+
+    // Its text can still be set by the program.
+    second->SetText("1.02");
+    EXPECT_EQ(second->Text(), "1.02");
+}
+
+TEST(toolkitStaticText, TakesNoFocusAndUsesTheGivenCharacterHeight)
+{
+    QWidget parent;
+    tk::TStaticText label(&parent);
+    label.SetCaption("Projection");
+    label.SetFontPixelHeight(15);
+    EXPECT_EQ(label.Caption(), "Projection");
+    EXPECT_EQ(label.focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(label.font().pixelSize(), 15);
+    EXPECT_EQ(tk::SansSerif(10).pixelSize(), 10);
+    EXPECT_EQ(tk::SansSerif(10).styleHint(), QFont::SansSerif);
+}
+
+// ---------------------------------------------------------------------------
+// Panel and image as the view window uses them
+
+TEST(toolkitAlignment, ClientAlignedControlsFillTheirParentAndFollowIt)
+{
+    QWidget window;
+    window.resize(500, 500);
+    tk::TPanel panel(&window);
+    tk::SetBounds(&panel, 0, 0, 500, 500);
+    panel.SetAlign(tk::TAlign::alClient);
+    tk::TImage image(&panel);
+    tk::SetBounds(&image, 1, 1, 498, 498);
+    image.SetAlign(tk::TAlign::alClient);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    EXPECT_EQ(panel.frameStyle(), QFrame::Panel | QFrame::Raised);
+    EXPECT_EQ(panel.lineWidth(), 1);
+    EXPECT_EQ(panel.geometry(), QRect(0, 0, 500, 500));
+    EXPECT_EQ(image.geometry(), QRect(1, 1, 498, 498)); // inside the border
+
+    // The client area grows: both follow.
+    window.resize(500, 505);
+    EXPECT_EQ(panel.geometry(), QRect(0, 0, 500, 505));
+    EXPECT_EQ(image.geometry(), QRect(1, 1, 498, 503));
+
+    // Unaligned, each keeps its place and takes the size it is given.
+    panel.SetAlign(tk::TAlign::alNone);
+    panel.SetWidth(500);
+    panel.SetHeight(505);
+    image.SetAlign(tk::TAlign::alNone);
+    image.SetWidth(500);
+    image.SetHeight(505);
+    EXPECT_EQ(image.Align(), tk::TAlign::alNone);
+    EXPECT_EQ(panel.geometry(), QRect(0, 0, 500, 505));
+    EXPECT_EQ(image.geometry(), QRect(1, 1, 500, 505));
+    EXPECT_EQ(image.Width(), 500);
+    EXPECT_EQ(image.Height(), 505);
+
+    window.resize(600, 600);
+    EXPECT_EQ(panel.geometry(), QRect(0, 0, 500, 505));
+    EXPECT_EQ(image.geometry(), QRect(1, 1, 500, 505));
+}
+
+TEST(toolkitImage, ShowsItsBitmapUnscaledAtTheTopLeftCorner)
+{
+    QWidget window;
+    window.resize(20, 20);
+    tk::TImage image(&window);
+    tk::SetBounds(&image, 0, 0, 10, 10);
+    tk::TBitmap& bmp = image.Picture().Bitmap();
+    bmp.SetPixelFormat(tk::TPixelFormat::pf24bit);
+    bmp.SetWidth(4);
+    bmp.SetHeight(3);
+    for (int r = 0; r < 3; ++r) {
+        std::uint8_t* row = bmp.ScanLine(r);
+        for (int c = 0; c < 4; ++c) {
+            row[3 * c] = static_cast<std::uint8_t>(10 * r);     // blue
+            row[3 * c + 1] = static_cast<std::uint8_t>(50 * c); // green
+            row[3 * c + 2] = 200;                               // red
+        }
+    }
+
+    const QImage shot = image.grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(10, 10));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(shot.pixelColor(c, r), QColor(200, 50 * c, 10 * r)) << c << "," << r;
+    // The bitmap is not stretched over the rest of the control.
+    EXPECT_NE(shot.pixelColor(5, 1).red(), 200);
+    EXPECT_NE(shot.pixelColor(1, 5).red(), 200);
+    EXPECT_NE(shot.pixelColor(9, 9).red(), 200);
+
+    // The image's canvas draws into the same bitmap.
+    image.Canvas().Pen.Color = 0x0000FF; // red
+    image.Canvas().MoveTo(0, 2);
+    image.Canvas().LineTo(3, 2);
+    EXPECT_EQ(image.grab().toImage().pixelColor(3, 2), QColor(255, 0, 0));
+}
+
+} // namespace
