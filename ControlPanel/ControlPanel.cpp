@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <array>
+#include <cstring>
+
 #include "Graph3d_2005/Graph3d.h"
 #include "Surface.h"
 #include "runtime/extended.h"
@@ -80,10 +83,10 @@ double CoonsCoordinate(const TDraw3D& d, double Point3D::*c)
 
 void MeshPoint(const TDraw3D& d, Point3D& p)
 {
-    BorderU0(Real48(d.V), EdgeU0);
-    BorderV1(Real48(d.U), EdgeV1);
-    BorderU1(Real48(d.V), EdgeU1);
-    BorderV0(Real48(d.U), EdgeV0);
+    BorderAt(BorderU0, d.V, EdgeU0);
+    BorderAt(BorderV1, d.U, EdgeV1);
+    BorderAt(BorderU1, d.V, EdgeU1);
+    BorderAt(BorderV0, d.U, EdgeV0);
     p.x = CoonsCoordinate(d, &Point3D::x);
     p.y = CoonsCoordinate(d, &Point3D::y);
     p.z = CoonsCoordinate(d, &Point3D::z);
@@ -91,15 +94,76 @@ void MeshPoint(const TDraw3D& d, Point3D& p)
 
 namespace {
 
+// The mesh does not depend on the view: a point is a function of U, V and
+// the corners alone.  Points are remembered by their grid position, checked
+// against the exact U and V, and forgotten when the corners change, so a
+// redraw recomputes nothing it computed before and stores the same values.
+class MeshMemo {
+public:
+    // Forgets everything unless the corners are those the points were built with.
+    void Validate()
+    {
+        const Point3D corners[4] = {P00, P10, P11, P01};
+        if (std::memcmp(corners, corners_, sizeof corners) != 0) {
+            std::memcpy(corners_, corners, sizeof corners);
+            for (Entry& e : entries_)
+                e.known = false;
+        }
+    }
+
+    // The mesh point at the view window's U and V into `p`.  The border
+    // point globals are left to SetEdges: only their values after the last
+    // point of a curve are ever seen.
+    void Point(const TDraw3D& d, int uIndex, int vIndex, Point3D& p)
+    {
+        if (uIndex > kLast || vIndex > kLast) {
+            MeshPoint(d, p);
+            return;
+        }
+        Entry& e = entries_[uIndex * (kLast + 1) + vIndex];
+        if (!e.known || !Same(e.u, d.U) || !Same(e.v, d.V)) {
+            MeshPoint(d, e.p);
+            e.u = d.U;
+            e.v = d.V;
+            e.known = true;
+        }
+        p = e.p;
+    }
+
+    // The border point globals as computing the point at (u, v) leaves them.
+    static void SetEdges(double u, double v)
+    {
+        BorderAt(BorderU0, v, EdgeU0);
+        BorderAt(BorderV1, u, EdgeV1);
+        BorderAt(BorderU1, v, EdgeU1);
+        BorderAt(BorderV0, u, EdgeV0);
+    }
+
+private:
+    static constexpr int kLast = 50;
+    static bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+    struct Entry {
+        double u = 0;
+        double v = 0;
+        Point3D p;
+        bool known = false;
+    };
+    Point3D corners_[4] = {};
+    std::array<Entry, (kLast + 1) * (kLast + 1)> entries_{};
+};
+
+MeshMemo meshMemo;
+
 // Samples one border curve over the field U into CurvePoints and draws it
 // with the pen.  `inclusive` selects the test 1 + DU >= U over 1 + DU > U.
-void DrawBorder(TDraw3D& d, void (*border)(Real48, Point3D&), bool inclusive, std::uint8_t red,
+void DrawBorder(TDraw3D& d, BorderRoutine border, bool inclusive, std::uint8_t red,
                 std::uint8_t green, std::uint8_t blue)
 {
     std::uint16_t i = 0;
     d.U = 0;
     while (inclusive ? 1.0L + d.DU >= d.U : 1.0L + d.DU > d.U) {
-        border(Real48(d.U), CurvePoints[i]);
+        BorderAt(border, d.U, CurvePoints[i]);
         ++i;
         d.U = rt::Store(static_cast<Extended>(d.U) + d.DU);
     }
@@ -242,29 +306,40 @@ void TControl_Panel::DrawSurface(double Alfa, double Beta)
     // the bound 1 + DU is formed in extended precision at every test.
     d.DU = 0.02;
     d.DV = 0.02;
+    meshMemo.Validate();
+    int curve = 0;
     d.U = 0;
     while (1.0L + d.DU > d.U) {
         d.V = 0;
         std::uint16_t i = 0;
+        double lastV = 0;
         while (1.0L + d.DV > d.V) {
-            MeshPoint(d, CurvePoints[i]);
+            meshMemo.Point(d, curve, i, CurvePoints[i]);
+            lastV = d.V;
             d.V = rt::Store(static_cast<Extended>(d.V) + d.DV);
             ++i;
         }
+        MeshMemo::SetEdges(d.U, lastV);
         d.PlotPolyline(CurvePoints, i, 200, 0, 0);
         d.U = rt::Store(static_cast<Extended>(d.U) + d.DU);
+        ++curve;
     }
+    curve = 0;
     d.V = 0;
     while (1.0L + d.DV > d.V) {
         d.U = 0;
         std::uint16_t i = 0;
+        double lastU = 0;
         while (1.0L + d.DU > d.U) {
-            MeshPoint(d, CurvePoints[i]);
+            meshMemo.Point(d, i, curve, CurvePoints[i]);
+            lastU = d.U;
             d.U = rt::Store(static_cast<Extended>(d.U) + d.DU);
             ++i;
         }
+        MeshMemo::SetEdges(lastU, d.V);
         d.PlotPolyline(CurvePoints, i, 200, 0, 0);
         d.V = rt::Store(static_cast<Extended>(d.V) + d.DV);
+        ++curve;
     }
 
     d.Image->Canvas().Pen.Width = 3;

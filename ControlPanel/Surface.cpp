@@ -1,5 +1,8 @@
 #include "Surface.h"
 
+#include <array>
+#include <cmath>
+
 #include "runtime/extended.h"
 #include "runtime/number_text.h"
 
@@ -53,6 +56,52 @@ void BorderV1(Real48 t, Point3D& p)
     p.x = Store(s - 0.5L);
     p.y = 0.5;
     p.z = Store(rt::Cos(s * rt::kTwoPi) * -0.5L);
+}
+
+namespace {
+
+struct Remembered {
+    BorderRoutine routine = nullptr;
+    double t = 0;
+    Point3D p;
+};
+
+// One slot per step of 0.02 for each routine; the drawing's parameters lie
+// near multiples of 0.02, so each has a slot of its own.
+constexpr int kSlots = 64;
+std::array<std::array<Remembered, kSlots>, 4> memo;
+
+int RoutineIndex(BorderRoutine routine)
+{
+    if (routine == BorderU0)
+        return 0;
+    if (routine == BorderU1)
+        return 1;
+    if (routine == BorderV0)
+        return 2;
+    if (routine == BorderV1)
+        return 3;
+    return -1;
+}
+
+} // namespace
+
+void BorderAt(BorderRoutine routine, double t, Point3D& p)
+{
+    const int which = RoutineIndex(routine);
+    // Only parameters in the drawing's range are remembered; the test keeps
+    // the slot computation away from values an int cannot hold.
+    if (which < 0 || !(t >= 0 && t < 1.25)) {
+        routine(Real48(t), p);
+        return;
+    }
+    Remembered& slot = memo[which][static_cast<int>(t * 50 + 0.5) % kSlots];
+    if (slot.routine != routine || slot.t != t || std::signbit(slot.t) != std::signbit(t)) {
+        routine(Real48(t), slot.p);
+        slot.routine = routine;
+        slot.t = t;
+    }
+    p = slot.p;
 }
 
 void SetCorners()

@@ -21,6 +21,13 @@ void BorderU1(Real48 t, Point3D& p); // u = 1: (0.5, t - 0.5, -0.5)
 void BorderV0(Real48 t, Point3D& p); // v = 0: (t - 0.5, -0.5, exponential profile)
 void BorderV1(Real48 t, Point3D& p); // v = 1: (t - 0.5, 0.5, -0.5 cos(2 pi t))
 
+using BorderRoutine = void (*)(Real48, Point3D&);
+
+// `routine` at the double `t`, converted to the 40-bit parameter, exactly as
+// routine(Real48(t), p) would write it.  The curves are fixed and a redraw
+// asks for only 51 parameters, 20,808 times, so results are remembered.
+void BorderAt(BorderRoutine routine, double t, Point3D& p);
+
 // Sets P00, P10, P11, P01, in this order.
 void SetCorners();
 

@@ -170,6 +170,31 @@ TEST(RoundToInt32, RoundsHalvesToEven) {
     }
 }
 
+TEST(RoundToInt32, AgreesWithTheUnitsOwnRoundingEverywhereInRange) {
+    // Random values of every magnitude up to the ends of the range, and the
+    // halves and near-halves around random integers.
+    std::uint64_t state = 0x9e3779b97f4a7c15u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const int shift = static_cast<int>(next() % 31);
+        const Extended unit = static_cast<Extended>(next() >> 11) * 0x1p-53L;
+        Extended v = unit * std::ldexp(1.0L, shift);
+        if (next() & 1)
+            v = -v;
+        if (i % 4 == 1)
+            v = std::floor(v) + 0.5L;
+        if (i % 4 == 2)
+            v = std::floor(v) + 0.5L - 0x1p-40L;
+        SCOPED_TRACE(static_cast<double>(v));
+        ASSERT_EQ(rt::RoundToInt32(v), static_cast<std::int32_t>(std::nearbyint(v)));
+    }
+}
+
 TEST(RoundToInt32, RaisesOutsideTheInt32Range) {
     const Extended cases[] = {
         2147483647.5L, 2147483648.0L, -2147483648.6L, -2147483649.0L,
