@@ -10,6 +10,7 @@
 #include <QPalette>
 
 #include <cstddef>
+#include <cstring>
 #include <tuple>
 
 #include "raster_walk.h"
@@ -79,6 +80,11 @@ void TDraw3D::ClearImage(std::uint8_t red, std::uint8_t green, std::uint8_t blue
     const int width = Image->Width();
     for (int r = 0; r < height; ++r) {
         std::uint8_t* line = Image->Picture().Bitmap().ScanLine(r);
+        // Grey levels, white above all, fill the row in one go.
+        if (red == green && green == blue) {
+            std::memset(line, red, 3 * static_cast<std::size_t>(width));
+            continue;
+        }
         for (int c = 0; c < width; ++c) {
             std::uint8_t* pixel = line + 3 * static_cast<std::size_t>(c);
             pixel[0] = blue;
@@ -329,8 +335,26 @@ bool HasSegment(std::uint16_t i, std::uint16_t count)
 void TDraw3D::PlotPolyline(const PointArray& points, std::uint16_t count, std::uint8_t red,
                            std::uint8_t green, std::uint8_t blue)
 {
-    for (std::uint16_t i = 0; HasSegment(i, count); ++i)
-        PlotSegment(points[i], points[i + 1], red, green, blue);
+    // Segment by segment as PlotSegment draws them, but a point shared by two
+    // segments is projected and converted once: the results depend on the
+    // point alone, and the operations that can fail still run in the order
+    // PlotSegment runs them, so an error stops the drawing at the same place.
+    if (!HasSegment(0, count))
+        return;
+    Point2D pa;
+    Point2D pb;
+    Project(points[0], pa);
+    Project(points[1], pb);
+    PixelPoint a{PixelX(pa.x), PixelY(pa.y)};
+    PixelPoint b{PixelX(pb.x), PixelY(pb.y)};
+    RasterLine(a, b, red, green, blue);
+    for (std::uint16_t i = 1; HasSegment(i, count); ++i) {
+        a = b;
+        Project(points[i + 1], pb);
+        b.x = PixelX(pb.x);
+        b.y = PixelY(pb.y);
+        RasterLine(a, b, red, green, blue);
+    }
 }
 
 void TDraw3D::PenPolyline(const PointArray& points, std::uint16_t count, std::uint8_t red,

@@ -154,6 +154,26 @@ TEST_F(Program, RepeatedStartDrawsTheSameBitmap)
     EXPECT_EQ(Bitmap(), first);
 }
 
+TEST_F(Program, TheMeshFollowsTheCornersItIsDrawnWith)
+{
+    ClickStart();
+    const auto design = Bitmap();
+    P11 = {0.5, 0.5, 0.25};
+    Draw3D->ClearImage(255, 255, 255);
+    Control_Panel->DrawSurface(Alfa, Beta);
+    const auto moved = Bitmap();
+    EXPECT_NE(moved, design);
+    // Drawn afresh, not remembered: the same corners give the same picture.
+    SetCorners();
+    Draw3D->ClearImage(255, 255, 255);
+    Control_Panel->DrawSurface(Alfa, Beta);
+    EXPECT_EQ(Bitmap(), design);
+    P11 = {0.5, 0.5, 0.25};
+    Draw3D->ClearImage(255, 255, 255);
+    Control_Panel->DrawSurface(Alfa, Beta);
+    EXPECT_EQ(Bitmap(), moved);
+}
+
 TEST_F(Program, EqualXLimitsReportDivisionByZeroOnAWhiteImage)
 {
     Control_Panel->EditX1->SetText("0.5");
