@@ -63,7 +63,21 @@ void SetBounds(QWidget* w, int left, int top, int width, int height)
 
 QFont SansSerif(int pixelHeight)
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
+    // Liberation Sans keeps the proportions the designs were laid out for;
+    // DejaVu Sans, wider, is the fallback.
+    QFont font(QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    if (pixelHeight > 0)
+        font.setPixelSize(pixelHeight);
+    return font;
+}
+
+QFont NarrowSansSerif(int pixelHeight)
+{
+    // Label boxes were measured for a narrower face than the common sans
+    // serifs: at the same character height only a narrow one fits them.
+    QFont font(QStringList{QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans Condensed"),
+                           QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
     if (pixelHeight > 0)
         font.setPixelSize(pixelHeight);
@@ -142,7 +156,7 @@ void TStaticText::SetCaption(const std::string& caption)
     setText(QString::fromStdString(caption));
 }
 
-void TStaticText::SetFontPixelHeight(int pixelHeight) { setFont(SansSerif(pixelHeight)); }
+void TStaticText::SetFontPixelHeight(int pixelHeight) { setFont(NarrowSansSerif(pixelHeight)); }
 
 // ---------------------------------------------------------------------------
 

@@ -17,6 +17,8 @@ enum class TAlign { alNone, alClient };
 void SetBounds(QWidget* w, int left, int top, int width, int height);
 // The fallback face for "MS Sans Serif" at a character height in pixels.
 QFont SansSerif(int pixelHeight);
+// A narrow sans-serif face at a character height in pixels (static texts).
+QFont NarrowSansSerif(int pixelHeight);
 // Aligns a child control: alClient makes it fill its parent's contents
 // rectangle and follow the parent's resizes (a hidden parent's resizes
 // reach it when the parent is shown); alNone leaves its geometry.
