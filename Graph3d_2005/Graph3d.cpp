@@ -339,6 +339,8 @@ void TDraw3D::PlotPolyline(const PointArray& points, std::uint16_t count, std::u
     // segments is projected and converted once: the results depend on the
     // point alone, and the operations that can fail still run in the order
     // PlotSegment runs them, so an error stops the drawing at the same place.
+    if (Observer)
+        Observer->Polyline(points, count, red, green, blue, false);
     if (!HasSegment(0, count))
         return;
     Point2D pa;
@@ -362,6 +364,8 @@ void TDraw3D::PenPolyline(const PointArray& points, std::uint16_t count, std::ui
 {
     // One MoveTo/LineTo pair per segment, the pen colour set each time: the
     // polyline is never one connected canvas path.
+    if (Observer)
+        Observer->Polyline(points, count, red, green, blue, true);
     for (std::uint16_t i = 0; HasSegment(i, count); ++i)
         PenSegment(points[i], points[i + 1], red, green, blue);
 }

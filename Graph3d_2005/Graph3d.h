@@ -8,6 +8,14 @@
 #include "toolkit/forms.h"
 #include "toolkit/image.h"
 
+// Sees every polyline handed to the view window, before it is drawn.
+class PolylineObserver {
+public:
+    virtual ~PolylineObserver() = default;
+    virtual void Polyline(const PointArray& points, std::uint16_t count, std::uint8_t red,
+                          std::uint8_t green, std::uint8_t blue, bool pen) = 0;
+};
+
 class TDraw3D : public tk::TForm {
     Q_OBJECT
 public:
@@ -32,6 +40,9 @@ public:
     double DU = 0;
     double V = 0;
     double DV = 0;
+
+    // Told of every polyline (for tests and diagnostics); none by default.
+    PolylineObserver* Observer = nullptr;
 
     // Image and bitmap.
     void SetImageSize(int width, int height);

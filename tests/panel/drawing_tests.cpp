@@ -117,6 +117,55 @@ TEST_F(Program, StartDrawsTheDesignPicture)
         EXPECT_GT(CountPixels(colour), 100) << colour[0] << "," << colour[1] << "," << colour[2];
 }
 
+// Records the polylines a redraw hands to the view window.
+struct Recorder : PolylineObserver {
+    struct Line {
+        std::vector<Point3D> points;
+        Rgb colour;
+        bool pen;
+    };
+    void Polyline(const PointArray& points, std::uint16_t count, std::uint8_t red, std::uint8_t green,
+                  std::uint8_t blue, bool pen) override
+    {
+        lines.push_back({{points.begin(), points.begin() + count}, {red, green, blue}, pen});
+    }
+    std::vector<Line> lines;
+};
+
+TEST_F(Program, ARedrawHandsOver102MeshCurvesThenFourBorders)
+{
+    Recorder recorder;
+    Draw3D->Observer = &recorder;
+    ClickStart();
+    Draw3D->Observer = nullptr;
+    ASSERT_EQ(recorder.lines.size(), 106u);
+    for (std::size_t k = 0; k < 102; ++k) {
+        EXPECT_EQ(recorder.lines[k].points.size(), 51u) << k;
+        EXPECT_EQ(recorder.lines[k].colour, kMesh) << k;
+        EXPECT_FALSE(recorder.lines[k].pen) << k;
+    }
+    const Rgb borders[] = {kRed, kGreen, kPurple, kOlive};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const auto& line = recorder.lines[102 + k];
+        EXPECT_EQ(line.points.size(), 51u) << k;
+        EXPECT_EQ(line.colour, borders[k]) << k;
+        EXPECT_TRUE(line.pen) << k;
+    }
+    // Curves of constant u first (u = 0.5 is the 26th), then of constant v.
+    const Point3D middle = recorder.lines[25].points[25];
+    EXPECT_NEAR(middle.z, 0.1344707107, 5e-11);
+    EXPECT_NEAR(recorder.lines[10].points[40].y, 0.3, 5e-12);
+    EXPECT_NEAR(recorder.lines[51 + 40].points[10].x, 0.3 - 0.6, 5e-12);
+    EXPECT_NEAR(recorder.lines[51 + 40].points[10].z, -0.0998629344, 5e-11);
+    // The border curves end exactly at their corners.
+    const Point3D& p01 = recorder.lines[102].points[50];
+    EXPECT_EQ(p01.x, P01.x);
+    EXPECT_EQ(p01.y, P01.y);
+    EXPECT_EQ(p01.z, P01.z);
+    const Point3D& p10 = recorder.lines[104].points[50];
+    EXPECT_EQ(p10.z, P10.z);
+}
+
 TEST_F(Program, StateAfterACompleteRun)
 {
     ClickStart();
