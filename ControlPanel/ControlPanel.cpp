@@ -155,6 +155,39 @@ private:
 
 MeshMemo meshMemo;
 
+// One family of mesh curves: the outer parameter (the field `outer`, U for
+// the curves of constant u) runs over the curves, the inner one along each.
+// Both are accumulated in their fields and tested against a bound formed
+// anew, in extended precision, at every test.
+void DrawMeshFamily(TDraw3D& d, double TDraw3D::*outer, double TDraw3D::*outerStep,
+                    double TDraw3D::*inner, double TDraw3D::*innerStep)
+{
+    const bool outerIsU = outer == &TDraw3D::U;
+    int curve = 0;
+    d.*outer = 0;
+    while (1.0L + d.*outerStep > d.*outer) {
+        d.*inner = 0;
+        std::uint16_t i = 0;
+        double last = 0;
+        while (1.0L + d.*innerStep > d.*inner) {
+            if (outerIsU)
+                meshMemo.Point(d, curve, i, CurvePoints[i]);
+            else
+                meshMemo.Point(d, i, curve, CurvePoints[i]);
+            last = d.*inner;
+            d.*inner = rt::Store(static_cast<Extended>(d.*inner) + d.*innerStep);
+            ++i;
+        }
+        if (outerIsU)
+            MeshMemo::SetEdges(d.U, last);
+        else
+            MeshMemo::SetEdges(last, d.V);
+        d.PlotPolyline(CurvePoints, i, 200, 0, 0);
+        d.*outer = rt::Store(static_cast<Extended>(d.*outer) + d.*outerStep);
+        ++curve;
+    }
+}
+
 // Samples one border curve over the field U into CurvePoints and draws it
 // with the pen.  `inclusive` selects the test 1 + DU >= U over 1 + DU > U.
 void DrawBorder(TDraw3D& d, BorderRoutine border, bool inclusive, std::uint8_t red,
@@ -307,40 +340,8 @@ void TControl_Panel::DrawSurface(double Alfa, double Beta)
     d.DU = 0.02;
     d.DV = 0.02;
     meshMemo.Validate();
-    int curve = 0;
-    d.U = 0;
-    while (1.0L + d.DU > d.U) {
-        d.V = 0;
-        std::uint16_t i = 0;
-        double lastV = 0;
-        while (1.0L + d.DV > d.V) {
-            meshMemo.Point(d, curve, i, CurvePoints[i]);
-            lastV = d.V;
-            d.V = rt::Store(static_cast<Extended>(d.V) + d.DV);
-            ++i;
-        }
-        MeshMemo::SetEdges(d.U, lastV);
-        d.PlotPolyline(CurvePoints, i, 200, 0, 0);
-        d.U = rt::Store(static_cast<Extended>(d.U) + d.DU);
-        ++curve;
-    }
-    curve = 0;
-    d.V = 0;
-    while (1.0L + d.DV > d.V) {
-        d.U = 0;
-        std::uint16_t i = 0;
-        double lastU = 0;
-        while (1.0L + d.DU > d.U) {
-            meshMemo.Point(d, i, curve, CurvePoints[i]);
-            lastU = d.U;
-            d.U = rt::Store(static_cast<Extended>(d.U) + d.DU);
-            ++i;
-        }
-        MeshMemo::SetEdges(lastU, d.V);
-        d.PlotPolyline(CurvePoints, i, 200, 0, 0);
-        d.V = rt::Store(static_cast<Extended>(d.V) + d.DV);
-        ++curve;
-    }
+    DrawMeshFamily(d, &TDraw3D::U, &TDraw3D::DU, &TDraw3D::V, &TDraw3D::DV);
+    DrawMeshFamily(d, &TDraw3D::V, &TDraw3D::DV, &TDraw3D::U, &TDraw3D::DU);
 
     d.Image->Canvas().Pen.Width = 3;
     DrawBorder(d, BorderU0, true, 255, 0, 0);
