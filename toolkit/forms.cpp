@@ -33,8 +33,12 @@ void TForm::Construct()
     CreateDesign();
     if (Application)
         Application->Raise(OnCreate, this);
-    if (designVisible_)
+    // A form shown as it is created becomes the active window, so the last
+    // one created is active when start-up ends.
+    if (designVisible_) {
         show();
+        activateWindow();
+    }
 }
 
 std::string TForm::Caption() const { return windowTitle().toStdString(); }

@@ -53,6 +53,12 @@ TEST_F(Program, InitialTextsAndWorldWindow)
     EXPECT_EQ(Beta, 0);
 }
 
+TEST_F(Program, ThePanelIsActiveWhenStartUpEnds)
+{
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Control_Panel));
+    EXPECT_EQ(QApplication::activeWindow(), Control_Panel);
+}
+
 TEST_F(Program, FocusStartsOnStartAndTabVisitsTheInputsInOrder)
 {
     ActivatePanel();
