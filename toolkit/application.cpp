@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <cctype>
@@ -65,6 +67,7 @@ TApplication::TApplication(int& argc, char** argv)
 TApplication::~TApplication()
 {
     DestroyForms();
+    reportBox_.reset();
     qt_.reset();
     if (Application == this)
         Application = nullptr;
@@ -196,12 +199,37 @@ void TApplication::Report(const std::string& text) noexcept
             reporter_(title_, text);
             return;
         }
-        QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
-                        QString::fromStdString(text), QMessageBox::Ok,
-                        QApplication::activeWindow());
+        const QPointer<QWidget> active = QApplication::activeWindow();
+        // One box serves every report: a window made and destroyed for each
+        // one costs the window system memory that it never quite returns.
+        // A report raised while another is up gets a box of its own.
+        std::unique_ptr<QMessageBox> nested;
+        QMessageBox* box = reportBox_.get();
+        if (!box) {
+            reportBox_ = std::make_unique<QMessageBox>();
+            box = reportBox_.get();
+        } else if (box->isVisible()) {
+            nested = std::make_unique<QMessageBox>();
+            box = nested.get();
+        }
+        box->setIcon(QMessageBox::Critical);
+        box->setWindowTitle(QString::fromStdString(title_));
+        box->setText(QString::fromStdString(text));
+        box->setStandardButtons(QMessageBox::Ok);
         // The windows take no input while the report is up.
-        box.setWindowModality(Qt::ApplicationModal);
-        box.exec();
+        box->setWindowModality(Qt::ApplicationModal);
+        if (active) {
+            box->adjustSize();
+            box->move(active->frameGeometry().center() - box->rect().center());
+        }
+        box->exec();
+        // Give the activation back to the window that had it, as a window
+        // manager would; without one it would fall to nobody.
+        // Once the box's own hiding has been handled, that is.
+        QTimer::singleShot(0, qt_.get(), [active] {
+            if (active && active->isVisible() && !QApplication::activeWindow())
+                active->activateWindow();
+        });
     } catch (...) {
         // The report itself failed; the program goes on regardless.
     }

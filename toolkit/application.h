@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QMessageBox;
+
 namespace tk {
 
 class TForm;
@@ -100,6 +102,7 @@ private:
     bool terminated_ = false;
     std::function<void(int)> haltHook_;
     ErrorReporter reporter_;
+    std::unique_ptr<QMessageBox> reportBox_;
 };
 
 // The one application object of the process (set by the constructor).

@@ -175,6 +175,48 @@ TEST_F(toolkitErrorBoundary, DefaultReportIsAModalStopBoxWithOneButton)
     EXPECT_EQ(modality, Qt::ApplicationModal);
 }
 
+TEST_F(toolkitErrorBoundary, ReportsReuseOneBoxAndGiveTheActivationBack)
+{
+    tk::Application->SetErrorReporter(nullptr);
+    HostForm* form = nullptr;
+    tk::Application->CreateForm(form);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+
+    std::vector<QMessageBox*> boxes;
+    std::vector<QString> texts;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        boxes.push_back(box);
+        texts.push_back(box->text());
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    QTimer::singleShot(10000, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    const int windowsBefore = static_cast<int>(QApplication::topLevelWidgets().size());
+    tk::Application->Guard([] { throw rt::EZeroDivide(); });
+    const int windowsAfterFirst = static_cast<int>(QApplication::topLevelWidgets().size());
+    for (int k = 0; k < 5; ++k)
+        tk::Application->Guard([] { throw rt::EInvalidOp(); });
+    poll.stop();
+
+    ASSERT_EQ(boxes.size(), 6u);
+    EXPECT_EQ(texts[0], QString("Floating point division by zero."));
+    EXPECT_EQ(texts[5], QString("Invalid floating point operation."));
+    for (QMessageBox* box : boxes)
+        EXPECT_EQ(box, boxes[0]);
+    EXPECT_LE(windowsAfterFirst, windowsBefore + 1);
+    EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), windowsAfterFirst);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+}
+
 TEST_F(toolkitErrorBoundary, HaltGoesToTheHookWhenOneIsSet)
 {
     int code = -1;
