@@ -227,7 +227,7 @@ void TApplication::Report(const std::string& text) noexcept
         // manager would; without one it would fall to nobody.
         // Once the box's own hiding has been handled, that is.
         QTimer::singleShot(0, qt_.get(), [active] {
-            if (active && active->isVisible() && !QApplication::activeWindow())
+            if (active && active->isVisible() && QApplication::activeWindow() != active)
                 active->activateWindow();
         });
     } catch (...) {
