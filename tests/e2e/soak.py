@@ -1,0 +1,353 @@
+"""Soak: thousands of random inputs to palvoran on a real X server.
+
+Random text into the edit fields and the spin edits, Tab, Start, clicks on
+the spin arrows, arrows held down, keys and drags; every error report is
+dismissed with Enter.  After each action the program must answer a ping
+(it has not hung) and at most one report may be open.  The program's
+resident memory is sampled over the first and the last thousand actions.
+At the end the design inputs are typed back and "Start" must draw exactly
+what `palvoran --render` draws for them.
+"""
+
+import argparse
+import collections
+import random
+import statistics
+import sys
+import time
+
+import xdrive as xd
+from xdrive import Failure
+
+ANSWER_S = 20          # the longest the program may take to handle one action
+REPORT_CLOSE_S = 5     # a report must be gone this long after Enter
+RSS_WINDOW = 1000      # actions at the start and at the end that are sampled
+RSS_LIMIT_KB = 5 * 1024
+
+FIELDS = ["EditX1", "EditX2", "EditY1", "SpinEditAlfa", "SpinEditBeta"]
+SPINS = ["SpinEditAlfa", "SpinEditBeta"]
+# Parts of the panel that take no input: labels, the disabled edit, bare panel.
+INERT = [(7, 7, 64, 20), (167, 7, 39, 20), (7, 33, 93, 20), (239, 59, 39, 21), (10, 95, 150, 15)]
+TEXT_CHARS = "0123456789+-.eE abcxyz,"
+
+
+def random_text(rng):
+    """Mostly numbers a person might try, with the odd bad one among them."""
+    kind = rng.random()
+    if kind < 0.30:
+        return str(rng.randint(-3, 3))
+    if kind < 0.45:
+        return "%s%d.%d" % (rng.choice(["", "-", "+"]), rng.randint(0, 5), rng.randint(0, 99))
+    if kind < 0.55:
+        return str(rng.randint(0, 120))
+    if kind < 0.62:
+        # Exponents: tiny, huge (overflow) and ordinary.
+        return "%s%de%s%d" % (rng.choice(["", "-"]), rng.randint(1, 9), rng.choice(["", "-", "+"]),
+                             rng.choice([1, 2, 5, 30, 300, 400, 5000]))
+    if kind < 0.70:
+        return "".join(rng.choice("abcxyzE") for _ in range(rng.randint(1, 6)))
+    if kind < 0.80:
+        return "".join(rng.choice(TEXT_CHARS) for _ in range(rng.randint(1, 8)))
+    if kind < 0.87:
+        return "".join(rng.choice(TEXT_CHARS) for _ in range(rng.randint(30, 80)))
+    if kind < 0.93:
+        return ""
+    return rng.choice([".", "-", "+", "e", "1e", "1e5x", "2.5x", "1,5", " -1", "0", "-0", "1e-400"])
+
+
+def point_in(rng, left, top, w, h, inset=3):
+    return rng.randint(left + inset, left + w - 1 - inset), rng.randint(top + inset, top + h - 1 - inset)
+
+
+class Soak:
+    def __init__(self, args):
+        self.args = args
+        self.rng = random.Random(args.seed)
+        self.s = xd.Screen()
+        self.panel = self.s.wait_window(xd.PANEL_CAPTION, ANSWER_S)
+        self.view = self.s.wait_window(xd.VIEW_CAPTION, ANSWER_S)
+        self.s.watch_reports()
+        self.s.check_alive = self.rss_kb
+        self.panel_at = self.s.origin(self.panel)
+        self.view_at = self.s.origin(self.view)
+        self.keystrokes = 0
+        self.clicks = 0
+        self.holds = 0
+        self.counts = {}
+        self.recent = collections.deque(maxlen=12)
+        self.seconds = {}
+        self.unfocused_reports = 0
+        self.slowest = (0.0, None)
+
+    # -- gestures ---------------------------------------------------------
+
+    def at(self, point):
+        return self.panel_at[0] + point[0], self.panel_at[1] + point[1]
+
+    def click_panel(self, point):
+        self.s.click(*self.at(point))
+        self.clicks += 1
+
+    def key(self, keysym, modifiers=()):
+        self.s.key(keysym, modifiers)
+        self.keystrokes += 1
+
+    def click_into(self, name):
+        left, top, w, h = xd.CONTROLS[name]
+        if name in SPINS:
+            w -= xd.SPIN_BUTTON_W
+        point = point_in(self.rng, left, top, w, h)
+        # Keys typed before the program has taken the focus would reach a
+        # window it does not count as active.  The click itself may raise a
+        # report (the field left behind is read), which takes the focus: then
+        # the report is dismissed and the field clicked again.
+        for _ in range(3):
+            reports = self.s.reports_seen
+            self.click_panel(point)
+            self.s.sync()
+            deadline = time.monotonic() + ANSWER_S
+            while self.s.reports_seen == reports:
+                self.settle()
+                if self.s.reports_seen != reports:
+                    break
+                if self.s.has_focus(self.panel):
+                    return
+                if time.monotonic() > deadline:
+                    raise Failure("the control panel did not take the keyboard focus")
+                time.sleep(0.01)
+        raise Failure("clicking into %s raised a report three times running" % name)
+
+    def replace_text(self, name, text):
+        self.recent.append("type %r into %s" % (text, name))
+        self.click_into(name)
+        self.key(ord("a"), modifiers=(xd.XK_CONTROL_L,))
+        if text:
+            for ch in text:
+                self.key(ord(ch))
+        else:
+            self.key(xd.XK_BACKSPACE)
+
+    # -- keeping up with the program -------------------------------------
+
+    def settle(self):
+        self.s.settle(self.panel, ANSWER_S)
+        self.dismiss_reports()
+
+    def dismiss_reports(self):
+        """Enter on every report that is open; never more than one."""
+        deadline = time.monotonic() + REPORT_CLOSE_S
+        while True:
+            open_now = self.s.poll_reports()
+            if len(open_now) > 1 or self.s.most_reports_open > 1:
+                raise Failure("%d error reports open at once" % max(len(open_now), self.s.most_reports_open))
+            if not open_now:
+                return
+            if time.monotonic() > deadline:
+                raise Failure("an error report stayed open %d s after Enter" % REPORT_CLOSE_S)
+            box = next(iter(open_now))
+            window = self.s.d.create_resource_object("window", box)
+            try:
+                owner = window.get_wm_transient_for()
+            except xd.error.XError:
+                owner = None
+            if not self.s.has_focus(window):
+                # As a window manager would: the modal report gets the keys.
+                self.unfocused_reports += 1
+                self.s.focus(window)
+            self.s.key(xd.XK_RETURN)
+            self.keystrokes += 1
+            self.s.sync()
+            self.s.ping(self.panel, ANSWER_S)
+            if owner is not None and window.id not in self.s.poll_reports():
+                # With no window manager the focus would fall to the root
+                # window; a window manager hands it back to the report's owner.
+                self.s.focus(owner)
+                self.s.sync()
+
+    # -- the random actions ----------------------------------------------
+
+    def act(self):
+        begun = time.monotonic()
+        kind = self._act()
+        spent = time.monotonic() - begun
+        self.seconds[kind] = self.seconds.get(kind, 0.0) + spent
+        if spent > self.slowest[0]:
+            self.slowest = (spent, self.recent[-1] if self.recent else kind)
+
+    def _act(self):
+        r = self.rng.random()
+        if r < 0.30:
+            kind = "type"
+            self.replace_text(self.rng.choice(FIELDS), random_text(self.rng))
+        elif r < 0.45:
+            kind = "tab"
+            self.key(xd.XK_TAB)
+        elif r < 0.60:
+            kind = "start"
+            self.click_panel(point_in(self.rng, *xd.CONTROLS["Start"]))
+        elif r < 0.84:
+            kind = "arrow"
+            self.click_panel(xd.spin_arrow_point(self.rng.choice(SPINS), self.rng.random() < 0.5))
+        elif r < 0.91:
+            kind = "up/down key"
+            self.key(self.rng.choice([XK_UP, XK_DOWN]))
+        elif r < 0.93:
+            kind = "enter"
+            self.key(xd.XK_RETURN)
+        elif r < 0.965:
+            kind = "inert click"
+            self.click_panel(point_in(self.rng, *self.rng.choice(INERT), inset=1))
+        elif r < 0.985:
+            kind = "drag in view"
+            self.drag_in_view()
+        elif r < 0.9965 or self.holds >= self.args.max_holds:
+            kind = "shift-tab"
+            self.key(xd.XK_TAB, modifiers=(xd.XK_SHIFT_L,))
+        else:
+            kind = "hold arrow"
+            self.hold_arrow()
+        if kind != "type":
+            self.recent.append(kind)
+        self.counts[kind] = self.counts.get(kind, 0) + 1
+        self.s.sync()
+        self.settle()
+        return kind
+
+    def hold_arrow(self):
+        spin = self.rng.choice(SPINS)
+        self.s.move(*self.at(xd.spin_arrow_point(spin, self.rng.random() < 0.5)))
+        self.s.press()
+        self.s.sync()
+        time.sleep(self.rng.uniform(0.5, 1.5))
+        self.s.release()
+        self.holds += 1
+        self.clicks += 1
+
+    def drag_in_view(self):
+        x0, y0 = self.view_at
+        x, y = x0 + self.rng.randint(20, 480), y0 + self.rng.randint(20, 480)
+        self.s.move(x, y)
+        self.s.press()
+        for _ in range(self.rng.randint(1, 4)):
+            x = min(max(x + self.rng.randint(-15, 15), x0 + 2), x0 + 497)
+            y = min(max(y + self.rng.randint(-15, 15), y0 + 2), y0 + 502)
+            self.s.move(x, y)
+        self.s.release()
+        self.clicks += 1
+
+    # -- memory ------------------------------------------------------------
+
+    def rss_kb(self):
+        """The program's resident memory; fails if it has ended."""
+        try:
+            with open("/proc/%d/status" % self.args.pid) as f:
+                for line in f:
+                    # An ended process waiting to be reaped has no VmRSS line.
+                    if line.startswith("VmRSS:"):
+                        return int(line.split()[1])
+        except FileNotFoundError:
+            pass
+        raise Failure("the program has ended (pid %d)" % self.args.pid)
+
+    # -- the run -----------------------------------------------------------
+
+    def run(self):
+        n = self.args.events
+        if n < 2 * RSS_WINDOW:
+            raise Failure("fewer events than two memory windows")
+        started = time.monotonic()
+        first, last = [], []
+        for i in range(n):
+            if time.monotonic() - started > self.args.time_limit:
+                raise Failure("only %d of %d actions within %d s" % (i, n, self.args.time_limit))
+            self.act()
+            if i < RSS_WINDOW:
+                first.append(self.rss_kb())
+            elif i >= n - RSS_WINDOW:
+                last.append(self.rss_kb())
+            if (i + 1) % 1000 == 0:
+                print("%5d actions, %.0f s, RSS %d kB, %d reports so far"
+                      % (i + 1, time.monotonic() - started, self.rss_kb(), self.s.reports_seen),
+                      flush=True)
+        driving = time.monotonic() - started
+
+        self.final_check()
+
+        print("seed %d" % self.args.seed)
+        print("actions: %d (%s)" % (n, ", ".join("%s %d" % kv for kv in sorted(self.counts.items()))))
+        print("input: %d keystrokes, %d clicks of which %d held for 0.5-1.5 s"
+              % (self.keystrokes, self.clicks, self.holds))
+        print("error reports: %d, dismissed with Enter, never more than %d open; "
+              "%d had to be given the focus"
+              % (self.s.reports_seen, self.s.most_reports_open, self.unfocused_reports))
+        print("actions took %.1f s (%s); the slowest, %.2f s: %s"
+              % (driving, ", ".join("%s %.1f" % kv for kv in sorted(self.seconds.items())),
+                 self.slowest[0], self.slowest[1]))
+        f_med, l_med = statistics.median(first), statistics.median(last)
+        print("RSS first %d actions: min %d, median %d, max %d kB"
+              % (RSS_WINDOW, min(first), f_med, max(first)))
+        print("RSS last %d actions:  min %d, median %d, max %d kB"
+              % (RSS_WINDOW, min(last), l_med, max(last)))
+        growth = l_med - f_med
+        print("RSS growth (median to median): %d kB" % growth)
+        if growth >= RSS_LIMIT_KB:
+            raise Failure("resident memory grew by %d kB, the limit is %d kB" % (growth, RSS_LIMIT_KB))
+
+    def final_check(self):
+        self.dismiss_reports()
+        expected = xd.render_reference(self.args.binary, [], self.args.workdir)
+        for name, text in [("EditX1", "-1"), ("EditX2", "1"), ("EditY1", "-1"),
+                           ("SpinEditAlfa", "20"), ("SpinEditBeta", "30")]:
+            self.replace_text(name, text)
+            self.s.sync()
+            self.settle()
+            self.key(xd.XK_TAB)
+            self.s.sync()
+            # Leaving a field with half-restored neighbours may be reported.
+            self.settle()
+        reports_before = self.s.reports_seen
+        self.click_panel(xd.centre("Start"))
+        self.s.sync()
+        self.s.settle(self.panel, ANSWER_S)
+        self.s.poll_reports()
+        if self.s.reports_seen != reports_before:
+            raise Failure("Start with the design inputs raised an error report")
+        xd.wait_for_picture(self.s, self.view, expected, 10, "final Start with the design inputs",
+                            self.args.evidence)
+        self.rss_kb()  # still there
+
+
+XK_UP = 0xFF52
+XK_DOWN = 0xFF54
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--workdir", required=True)
+    parser.add_argument("--pid", type=int, required=True)
+    parser.add_argument("--seed", type=int, required=True)
+    parser.add_argument("--events", type=int, default=5000)
+    parser.add_argument("--time-limit", type=int, default=180)
+    parser.add_argument("--max-holds", type=int, default=25)
+    parser.add_argument("--evidence")
+    args = parser.parse_args()
+    print("seed %d (SOAK_SEED=%d repeats this run)" % (args.seed, args.seed), flush=True)
+    soak = Soak(args)
+    try:
+        soak.run()
+    except Failure:
+        print("last actions: " + "; ".join(soak.recent), file=sys.stderr)
+        focus = soak.s.d.get_input_focus().focus
+        if not isinstance(focus, int):
+            print("keyboard focus on %r" % soak.s.caption(focus), file=sys.stderr)
+        raise
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except Failure as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        sys.exit(1)
