@@ -17,7 +17,7 @@
 #include "toolkit/application.h"
 
 ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
-    : QObject(&view), view_(view), panel_(panel)
+    : QObject(&view), view_(view), panel_(panel), image_(view.Image)
 {
     auto* save = new QShortcut(QKeySequence::Save, &view);
     save->setContext(Qt::WindowShortcut);
@@ -61,7 +61,10 @@ void ViewerActions::Turn(int dx, int dy)
 
 bool ViewerActions::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != view_.Image)
+    // Compared with the pointer kept at the start: while the view window is
+    // being destroyed its image still sends events, after the window's own
+    // part is gone.
+    if (watched != image_)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::ContextMenu: {

@@ -25,6 +25,7 @@ protected:
 private:
     TDraw3D& view_;
     TControl_Panel& panel_;
+    QObject* image_;
     bool dragging_ = false;
     QPoint last_;
 };
