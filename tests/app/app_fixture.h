@@ -12,19 +12,15 @@
 #include "ControlPanel/Surface.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "toolkit/application.h"
+#include "../support/fresh_program.h"
 
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tk::Application->DestroyForms();
-        Control_Panel = nullptr;
-        Draw3D = nullptr;
-        Alfa = Beta = 0;
-        ParametersRead = false;
         tk::Application->SetErrorReporter(
             [this](const std::string&, const std::string& text) { errors.push_back(text); });
-        tk::Application->CreateForm(Control_Panel);
+        StartProgramAfresh();
     }
     void TearDown() override { tk::Application->SetErrorReporter(nullptr); }
 

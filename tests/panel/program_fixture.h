@@ -14,6 +14,7 @@
 #include "ControlPanel/Surface.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "toolkit/application.h"
+#include "../support/fresh_program.h"
 
 using Rgb = std::array<int, 3>;
 
@@ -21,19 +22,12 @@ class Program : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tk::Application->DestroyForms();
-        Control_Panel = nullptr;
-        Draw3D = nullptr;
-        Alfa = 0;
-        Beta = 0;
-        ParametersRead = false;
-        P00 = P10 = P11 = P01 = {};
         tk::Application->SetErrorReporter([this](const std::string& caption, const std::string& text) {
             captions.push_back(caption);
             errors.push_back(text);
         });
         tk::Application->SetHaltHook([this](int code) { halts.push_back(code); });
-        tk::Application->CreateForm(Control_Panel);
+        StartProgramAfresh();
     }
 
     void TearDown() override

@@ -8,6 +8,7 @@
 #include "Graph3d_2005/Graph3d.h"
 #include "oracles.h"
 #include "toolkit/application.h"
+#include "../support/fresh_program.h"
 
 namespace oracle {
 
@@ -64,18 +65,11 @@ PanelTexts SplitTexts(const std::uint8_t* data, std::size_t size)
 
 StartPath::StartPath()
 {
-    tk::Application->DestroyForms();
-    Control_Panel = nullptr;
-    Draw3D = nullptr;
-    Alfa = 0;
-    Beta = 0;
-    ParametersRead = false;
-    P00 = P10 = P11 = P01 = {};
     tk::Application->SetErrorReporter([this](const std::string& caption, const std::string& text) {
         captions_.push_back(caption);
         errors_.push_back(text);
     });
-    tk::Application->CreateForm(Control_Panel);
+    StartProgramAfresh();
 
     tk::Application->Raise(Control_Panel->Start_Button->OnClick, Control_Panel->Start_Button);
     design_ = Picture();
