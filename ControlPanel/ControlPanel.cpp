@@ -79,14 +79,20 @@ double CoonsCoordinate(const TDraw3D& d, double Point3D::*c)
     return rt::Store(acc);
 }
 
+// The border point globals for the mesh point at (u, v), in their order.
+void SetEdges(double u, double v)
+{
+    BorderAt(BorderU0, v, EdgeU0);
+    BorderAt(BorderV1, u, EdgeV1);
+    BorderAt(BorderU1, v, EdgeU1);
+    BorderAt(BorderV0, u, EdgeV0);
+}
+
 } // namespace
 
 void MeshPoint(const TDraw3D& d, Point3D& p)
 {
-    BorderAt(BorderU0, d.V, EdgeU0);
-    BorderAt(BorderV1, d.U, EdgeV1);
-    BorderAt(BorderU1, d.V, EdgeU1);
-    BorderAt(BorderV0, d.U, EdgeV0);
+    SetEdges(d.U, d.V);
     p.x = CoonsCoordinate(d, &Point3D::x);
     p.y = CoonsCoordinate(d, &Point3D::y);
     p.z = CoonsCoordinate(d, &Point3D::z);
@@ -130,15 +136,6 @@ public:
         p = e.p;
     }
 
-    // The border point globals as computing the point at (u, v) leaves them.
-    static void SetEdges(double u, double v)
-    {
-        BorderAt(BorderU0, v, EdgeU0);
-        BorderAt(BorderV1, u, EdgeV1);
-        BorderAt(BorderU1, v, EdgeU1);
-        BorderAt(BorderV0, u, EdgeV0);
-    }
-
 private:
     static constexpr int kLast = 50;
     static bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -179,9 +176,9 @@ void DrawMeshFamily(TDraw3D& d, double TDraw3D::*outer, double TDraw3D::*outerSt
             ++i;
         }
         if (outerIsU)
-            MeshMemo::SetEdges(d.U, last);
+            SetEdges(d.U, last);
         else
-            MeshMemo::SetEdges(last, d.V);
+            SetEdges(last, d.V);
         d.PlotPolyline(CurvePoints, i, 200, 0, 0);
         d.*outer = rt::Store(static_cast<Extended>(d.*outer) + d.*outerStep);
         ++curve;
