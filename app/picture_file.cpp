@@ -1,83 +1,382 @@
 #include "picture_file.h"
 
-#include <QFileInfo>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
 
 #include "toolkit/graphics.h"
 
 namespace {
 
-enum class Format { Png, Bmp, Ppm, Unknown };
+enum class Format { Png, Bmp, Ppm };
 
-Format FormatOf(const QString& path)
+PictureFileCalls calls = {::write, ::fsync, ::close, ::rename};
+
+// By the suffix of the last component, compared without regard to case.
+std::optional<Format> FormatOf(std::string_view path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
+    const std::string_view base = path.substr(path.rfind('/') + 1);
+    const auto dot = base.rfind('.');
+    if (dot == std::string_view::npos)
+        return std::nullopt;
+    std::string suffix(base.substr(dot + 1));
+    for (char& c : suffix)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     if (suffix == "png")
         return Format::Png;
     if (suffix == "bmp")
         return Format::Bmp;
     if (suffix == "ppm")
         return Format::Ppm;
-    return Format::Unknown;
+    return std::nullopt;
 }
 
 // Binary PPM: the header, then red, green, blue for every pixel, top row first.
-bool WritePpm(const tk::TBitmap& bitmap, QIODevice& out)
+QByteArray EncodePpm(const tk::TBitmap& bitmap)
 {
-    const QByteArray header =
-        QByteArray("P6\n") + QByteArray::number(bitmap.Width()) + ' ' +
-        QByteArray::number(bitmap.Height()) + "\n255\n";
-    if (out.write(header) != header.size())
-        return false;
-    QByteArray row(bitmap.Width() * 3, '\0');
+    QByteArray bytes = QByteArray("P6\n") + QByteArray::number(bitmap.Width()) + ' ' +
+                       QByteArray::number(bitmap.Height()) + "\n255\n";
+    const qsizetype header = bytes.size();
+    bytes.resize(header + qsizetype(bitmap.Width()) * bitmap.Height() * 3);
+    char* out = bytes.data() + header;
     for (int y = 0; y < bitmap.Height(); ++y) {
         const std::uint8_t* line = bitmap.ScanLine(y);
         for (int x = 0; x < bitmap.Width(); ++x) {
-            row[3 * x] = static_cast<char>(line[3 * x + 2]);
-            row[3 * x + 1] = static_cast<char>(line[3 * x + 1]);
-            row[3 * x + 2] = static_cast<char>(line[3 * x]);
+            *out++ = static_cast<char>(line[3 * x + 2]);
+            *out++ = static_cast<char>(line[3 * x + 1]);
+            *out++ = static_cast<char>(line[3 * x]);
         }
-        if (out.write(row) != row.size())
-            return false;
     }
-    return true;
+    return bytes;
+}
+
+const char* const kEmpty = "the picture is empty";
+
+bool Empty(const tk::TBitmap& bitmap)
+{
+    return bitmap.Width() == 0 || bitmap.Height() == 0;
+}
+
+// The whole file in memory: the system calls then see every byte, and no
+// library writes to the file or reports its failures in its own words.
+QByteArray Encode(const tk::TBitmap& bitmap, Format format)
+{
+    if (format == Format::Ppm)
+        return EncodePpm(bitmap);
+    // A deep copy in RGB order: the writers then see plain 24-bit pixels.
+    const QImage image = bitmap.View().convertToFormat(QImage::Format_RGB888);
+    if (image.isNull())
+        throw std::bad_alloc();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format == Format::Png ? "png" : "bmp");
+    // Into memory the encoder can only fail for want of it.
+    if (!writer.write(image))
+        throw std::bad_alloc();
+    return bytes;
+}
+
+std::string Cause(int error)
+{
+    return std::strerror(error);
+}
+
+// Returns 0 or the error of the write that failed.
+int WriteAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    std::size_t left = static_cast<std::size_t>(bytes.size());
+    while (left > 0) {
+        const ssize_t n = calls.write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// While a reader that went away makes a write fail with EPIPE, the signal
+// it also raises is held and then dropped: the failure is reported like any
+// other instead of ending the process silently.
+class SigpipeHeld {
+public:
+    SigpipeHeld()
+    {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~SigpipeHeld()
+    {
+        sigset_t pending;
+        if (!wasPending_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{0, 0};
+            while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    SigpipeHeld(const SigpipeHeld&) = delete;
+    SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+private:
+    sigset_t pipe_;
+    sigset_t old_;
+    bool wasPending_ = false;
+};
+
+int WriteStream(int fd, const QByteArray& bytes)
+{
+    const SigpipeHeld held;
+    return WriteAll(fd, bytes);
+}
+
+// A target that is no regular file is written into, never replaced.
+std::string StreamInto(const std::string& path, const QByteArray& bytes, const std::string& prefix)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return prefix + Cause(errno);
+    if (const int error = WriteStream(fd, bytes)) {
+        calls.close(fd);
+        return prefix + Cause(error);
+    }
+    if (calls.close(fd) != 0 && errno != EINTR)
+        return prefix + Cause(errno);
+    return {};
+}
+
+std::string DirectoryPart(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+mode_t CurrentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The name a new file gets when `path` does not exist: a dangling link is
+// followed to the name it points at, as opening it for writing would.
+int FinalName(const std::string& path, std::string& target)
+{
+    target = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return 0;
+        if (hops == 40)
+            return ELOOP;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0)
+            return errno;
+        link.resize(static_cast<std::size_t>(n));
+        target = link.starts_with('/') ? link : DirectoryPart(target) + link;
+    }
+}
+
+// Writes a new file beside `target` and renames it over `target`; `old` is
+// the file it replaces, if there is one.
+std::string Replace(const std::string& target, const struct stat* old, const QByteArray& bytes,
+                    const std::string& prefix)
+{
+    const std::string dir = DirectoryPart(target);
+    // Hidden, named after the target (shortened, so that a long name still
+    // leaves room for the unique part), and unique by O_EXCL.
+    std::string temp = dir + "." + target.substr(dir.size(), 100) + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return prefix + Cause(errno);
+    auto fail = [&](int error) {
+        if (fd >= 0)
+            calls.close(fd);
+        ::unlink(temp.c_str());
+        return prefix + Cause(error);
+    };
+
+    mode_t mode = 0666 & ~CurrentUmask();
+    if (old) {
+        // The owner first: a change of owner may clear mode bits.  Where the
+        // process may not give the file away, it may still keep the group.
+        if (::fchown(fd, old->st_uid, old->st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+        mode = old->st_mode & 0777;
+    }
+    if (::fchmod(fd, mode) != 0)
+        return fail(errno);
+    if (const int error = WriteAll(fd, bytes))
+        return fail(error);
+    if (calls.fsync(fd) != 0)
+        return fail(errno);
+    const int closed = calls.close(fd);
+    fd = -1;
+    // After EINTR the descriptor is closed all the same, and the data is on disk.
+    if (closed != 0 && errno != EINTR)
+        return fail(errno);
+    if (calls.rename(temp.c_str(), target.c_str()) != 0)
+        return fail(errno);
+    // The rename itself made durable; the file is in place whatever this says.
+    const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        (void)::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return {};
+}
+
+void AppendHex(std::string& out, unsigned char c)
+{
+    static const char digits[] = "0123456789abcdef";
+    out += "\\x";
+    out += digits[c >> 4];
+    out += digits[c & 15];
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `s`, or 0.
+std::size_t Utf8Length(std::string_view s)
+{
+    const auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0)
+            low = 0xa0;
+        if (lead == 0xed)
+            high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0)
+            low = 0x90;
+        if (lead == 0xf4)
+            high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (s.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xbf)
+            return 0;
+    return length;
 }
 
 } // namespace
 
-std::string SavePicture(const tk::TBitmap& bitmap, const std::string& path)
+PictureFileCalls& PictureFileCallsForTesting()
 {
-    const QString file = QString::fromStdString(path);
-    const std::string prefix = "cannot write " + path + ": ";
-    const Format format = FormatOf(file);
-    if (format == Format::Unknown)
-        return prefix + "unknown picture format (use a .png, .bmp or .ppm file name)";
+    return calls;
+}
 
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return prefix + out.errorString().toStdString();
-
-    bool written = false;
-    if (format == Format::Ppm) {
-        written = WritePpm(bitmap, out);
-    } else {
-        // A deep copy in RGB order: the writers then see plain 24-bit pixels.
-        const QImage image = bitmap.View().convertToFormat(QImage::Format_RGB888);
-        QImageWriter writer(&out, format == Format::Png ? "png" : "bmp");
-        written = writer.write(image);
-        if (!written) {
-            out.cancelWriting();
-            return prefix + writer.errorString().toStdString();
+std::string QuoteName(std::string_view name)
+{
+    std::string out = "'";
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80) {
+            if (c == '\'' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c == '\n') {
+                out += "\\n";
+            } else if (c == '\t') {
+                out += "\\t";
+            } else if (c < 0x20 || c == 0x7f) {
+                AppendHex(out, c);
+            } else {
+                out += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        const std::size_t length = Utf8Length(name.substr(i));
+        // The C1 controls (U+0080 to U+009F) are escaped like the others.
+        const bool control = length == 2 && c == 0xc2 && static_cast<unsigned char>(name[i + 1]) < 0xa0;
+        if (length == 0 || control) {
+            for (std::size_t k = 0; k < std::max<std::size_t>(length, 1); ++k)
+                AppendHex(out, static_cast<unsigned char>(name[i + k]));
+            i += std::max<std::size_t>(length, 1);
+        } else {
+            out.append(name.substr(i, length));
+            i += length;
         }
     }
-    if (!written) {
-        const std::string why = out.errorString().toStdString();
-        out.cancelWriting();
-        return prefix + why;
+    out += '\'';
+    return out;
+}
+
+std::string SavePicture(const tk::TBitmap& bitmap, const std::string& path)
+{
+    const std::string prefix = "cannot write " + QuoteName(path) + ": ";
+    const std::optional<Format> format = FormatOf(path);
+    if (!format)
+        return prefix + "unknown picture format (use a .png, .bmp or .ppm file name)";
+    if (Empty(bitmap))
+        return prefix + kEmpty;
+    const QByteArray bytes = Encode(bitmap, *format);
+
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return StreamInto(path, bytes, prefix);
+        // A file that may not be written is not replaced either.
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+            return prefix + Cause(errno);
+        const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+        if (!real)
+            return prefix + Cause(errno);
+        return Replace(real.get(), &st, bytes, prefix);
     }
-    if (!out.commit())
-        return prefix + out.errorString().toStdString();
+    if (errno != ENOENT)
+        return prefix + Cause(errno);
+    std::string target;
+    if (const int error = FinalName(path, target))
+        return prefix + Cause(error);
+    return Replace(target, nullptr, bytes, prefix);
+}
+
+std::string StreamPicture(const tk::TBitmap& bitmap, int fd, const std::string& shown)
+{
+    const std::string prefix = "cannot write " + shown + ": ";
+    if (Empty(bitmap))
+        return prefix + kEmpty;
+    const QByteArray bytes = Encode(bitmap, Format::Png);
+    if (const int error = WriteStream(fd, bytes))
+        return prefix + Cause(error);
     return {};
 }

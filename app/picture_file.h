@@ -1,13 +1,40 @@
 #pragma once
 // Writing the view window's bitmap to a picture file.
+#include <sys/types.h>
+
 #include <string>
+#include <string_view>
 
 namespace tk {
 class TBitmap;
 }
 
-// Writes every pixel of `bitmap` losslessly to `path`: PNG, BMP or PPM by the
-// file's suffix.  The picture goes to a temporary file beside `path`, which
-// then replaces it, so an existing file is never left half-written.
-// Returns an empty string on success, otherwise one line saying what failed.
+// Writes every pixel of `bitmap` losslessly to `path`, a file name taken as
+// the bytes it is: PNG, BMP or PPM by the file's suffix.  A regular file (or
+// a link to one) is written as a new file beside the real target, which then
+// replaces it with the old file's permission bits and, where the process may,
+// its owner and group; an existing file is so never left half-written.  An
+// existing target that is no regular file (a device, a FIFO) is written into
+// as a stream and never replaced.
+// Returns an empty string on success, otherwise one line saying what failed;
+// nothing new is then left behind.  Throws std::bad_alloc when memory runs out.
 std::string SavePicture(const tk::TBitmap& bitmap, const std::string& path);
+
+// Writes `bitmap` as PNG into the open descriptor `fd` (standard output for
+// "--render -"); `shown` names it in the message on failure.
+std::string StreamPicture(const tk::TBitmap& bitmap, int fd, const std::string& shown);
+
+// A file name as messages show it: in single quotes, with a quote, a
+// backslash, a control character or a byte that is no UTF-8 written as an
+// escape, so that a message is always one line of text.
+std::string QuoteName(std::string_view name);
+
+// The system calls the writer makes after encoding, replaceable so that tests
+// can make a failure that cannot be made for real.
+struct PictureFileCalls {
+    ssize_t (*write)(int fd, const void* data, size_t size);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+PictureFileCalls& PictureFileCallsForTesting();

@@ -1,11 +1,17 @@
 // Headless rendering through the real program, compared with the picture the
 // windows draw, and the rules for the file it writes.
 #include "app_fixture.h"
+#include "file_helpers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include "app/picture_file.h"
 
@@ -25,6 +31,91 @@ Outcome Palvoran(const QStringList& args)
             p.readAllStandardError().toStdString()};
 }
 
+struct RawOutcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+struct RawOptions {
+    std::string dir = ".";                  // the working directory
+    rlim_t fileSizeLimit = RLIM_INFINITY;   // RLIMIT_FSIZE, with SIGXFSZ ignored
+    bool outputReaderGone = false;          // standard output a pipe nobody reads
+};
+
+// The real program with its arguments as bytes (QProcess would take them as
+// UTF-8 text), standard output and error captured.
+RawOutcome RunBytes(const std::vector<std::string>& args, const RawOptions& options = {})
+{
+    std::vector<std::string> words{PALVORAN_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return {-1, {}, {}};
+    }
+    if (options.outputReaderGone) {
+        close(out[0]);
+        out[0] = -1;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec.
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        signal(SIGPIPE, SIG_DFL);
+        if (options.fileSizeLimit != RLIM_INFINITY) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (chdir(options.dir.c_str()) != 0)
+            _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    RawOutcome outcome{-1, {}, {}};
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&outcome.out, &outcome.err};
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        const int ready = poll(fds, 2, 60000);
+        if (ready == 0) {
+            ADD_FAILURE() << "the program did not end within 60 s";
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (ready < 0 && errno == EINTR)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buffer[65536];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+            }
+        }
+    }
+    for (int fd : {fds[0].fd, fds[1].fd})
+        if (fd >= 0)
+            close(fd);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return outcome;
+}
+
 QByteArray Contents(const QString& path)
 {
     QFile f(path);
@@ -34,6 +125,8 @@ QByteArray Contents(const QString& path)
 class RenderTest : public AppTest {
 protected:
     QString Path(const char* name) const { return dir.filePath(name); }
+    std::string Bytes() const { return QFile::encodeName(dir.path()).toStdString(); }
+    std::string BytePath(const std::string& name) const { return Bytes() + "/" + name; }
     QTemporaryDir dir;
 };
 
@@ -135,6 +228,52 @@ TEST_F(RenderTest, SavingReplacesAnExistingFileWhole)
     // A failure leaves the file as it was.
     EXPECT_NE(SavePicture(Draw3D->Image->Picture().Bitmap(), Path("picture.tiff").toStdString()), "");
     EXPECT_EQ(Contents(path), bytes);
+}
+
+TEST_F(RenderTest, ANameThatIsNotUtf8IsWrittenAsItsBytes)
+{
+    QTest::mouseClick(Control_Panel->Start_Button, Qt::LeftButton);
+    const std::string name = "\xff\xfe.png";
+    const RemovedAtEnd removed{BytePath(name)};
+    const RawOutcome run = RunBytes({"--render", BytePath(name)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Names(Bytes()), std::set<std::string>{name});
+    EXPECT_TRUE(Decoded(Slurp(BytePath(name))) == Picture());
+}
+
+TEST_F(RenderTest, AWriteErrorInEveryFormatIsOneTrueLineAndLeavesNoNewFile)
+{
+    const std::string device = FullDevice(Bytes());
+    for (const char* format : kFormats) {
+        SCOPED_TRACE(format);
+        Put(BytePath(std::string("old.") + format), "old");
+        const std::set<std::string> before = Names(Bytes());
+        // A file larger than the process may write: the write fails midway.
+        for (const std::string name : {"old", "new"}) {
+            const std::string path = BytePath(name + "." + format);
+            const RawOutcome run = RunBytes({"--render", path}, {.fileSizeLimit = 4096});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "palvoran: cannot write '" + path + "': File too large\n");
+        }
+        EXPECT_EQ(Names(Bytes()), before);
+        EXPECT_TRUE(Slurp(BytePath(std::string("old.") + format)) == "old");
+        // A full device behind a link.
+        if (device.empty())
+            continue;
+        const std::string link = BytePath(std::string("full.") + format);
+        ASSERT_EQ(symlink(device.c_str(), link.c_str()), 0);
+        const RawOutcome full = RunBytes({"--render", link});
+        EXPECT_EQ(full.status, 1);
+        EXPECT_EQ(full.err, "palvoran: cannot write '" + link + "': No space left on device\n");
+    }
+}
+
+TEST_F(RenderTest, ANameInAMessageStaysOnOneLine)
+{
+    const RawOutcome run = RunBytes({"--render", BytePath("no\nsuch/it's.png")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "palvoran: cannot write '" + BytePath("no\\nsuch/it\\'s.png") +
+                           "': No such file or directory\n");
 }
 
 } // namespace
