@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "ControlPanel/ControlPanel.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "picture_file.h"
@@ -45,7 +47,9 @@ int Render(int argc, char** argv, const CommandLine& request)
         std::cerr << error << '\n';
         return 1;
     }
-    const std::string failure = SavePicture(Draw3D->Image->Picture().Bitmap(), request.file);
+    const tk::TBitmap& bitmap = Draw3D->Image->Picture().Bitmap();
+    const std::string failure = request.file == "-" ? StreamPicture(bitmap, STDOUT_FILENO, "standard output")
+                                                    : SavePicture(bitmap, request.file);
     if (!failure.empty()) {
         std::cerr << "palvoran: " << failure << '\n';
         return 1;

@@ -230,6 +230,22 @@ TEST_F(RenderTest, SavingReplacesAnExistingFileWhole)
     EXPECT_EQ(Contents(path), bytes);
 }
 
+TEST_F(RenderTest, ADashWritesPngToStandardOutput)
+{
+    QTest::mouseClick(Control_Panel->Start_Button, Qt::LeftButton);
+    const RawOutcome run = RunBytes({"--render", "-"}, {.dir = Bytes()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out.starts_with("\x89PNG\r\n"));
+    EXPECT_TRUE(Decoded(run.out) == Picture());
+    EXPECT_TRUE(Names(Bytes()).empty());
+
+    // A reader that went away is a write error like any other.
+    const RawOutcome gone = RunBytes({"--render", "-"}, {.dir = Bytes(), .outputReaderGone = true});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_EQ(gone.err, "palvoran: cannot write standard output: Broken pipe\n");
+}
+
 TEST_F(RenderTest, ANameThatIsNotUtf8IsWrittenAsItsBytes)
 {
     QTest::mouseClick(Control_Panel->Start_Button, Qt::LeftButton);
