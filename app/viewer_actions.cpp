@@ -1,10 +1,11 @@
 #include "viewer_actions.h"
 
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QShortcut>
 
 #include <algorithm>
@@ -15,6 +16,36 @@
 #include "Graph3d_2005/Graph3d.h"
 #include "picture_file.h"
 #include "toolkit/application.h"
+
+namespace {
+
+// The name is completed with the selected filter's suffix when none is typed,
+// before the dialog looks for an existing file of that name: replacing a file
+// is then always asked first, and the filter decides the format unless a
+// typed suffix does.
+class SaveDialog : public QFileDialog {
+public:
+    explicit SaveDialog(QWidget* parent) : QFileDialog(parent, "Save Picture As")
+    {
+        // The same dialog everywhere: a platform's own dialog may add the
+        // suffix only after its check for an existing file.
+        setOption(QFileDialog::DontUseNativeDialog);
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        setNameFilters({"PNG picture (*.png)", "BMP picture (*.bmp)", "PPM picture (*.ppm)"});
+        selectFile("palvoran.png");
+    }
+
+    void accept() override
+    {
+        const QString filter = selectedNameFilter();
+        const qsizetype dot = filter.lastIndexOf("*.");
+        setDefaultSuffix(dot < 0 ? QString() : filter.mid(dot + 2).chopped(1));
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
 
 ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
     : QObject(&view), view_(view), panel_(panel), image_(view.Image)
@@ -27,15 +58,24 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
 
 void ViewerActions::SavePictureAs()
 {
-    QString file = QFileDialog::getSaveFileName(&view_, "Save Picture As", "palvoran.png",
-                                                "PNG picture (*.png);;BMP picture (*.bmp);;PPM picture (*.ppm)");
-    if (file.isEmpty())
+    // On the heap: the view window may be destroyed while the dialog is open,
+    // and its children, this object and the dialog, with it.
+    const QPointer<SaveDialog> dialog = new SaveDialog(&view_);
+    const int result = dialog->exec();
+    if (!dialog)
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += ".png";
-    const std::string failure = SavePicture(view_.Image->Picture().Bitmap(), file.toStdString());
-    if (!failure.empty())
-        tk::Application->HandleException(std::runtime_error(failure));
+    const QStringList files = dialog->selectedFiles();
+    delete dialog;
+    if (result != QDialog::Accepted || files.isEmpty())
+        return;
+    // Guarded: running out of memory while encoding is reported, not thrown
+    // into the event loop.
+    tk::Application->Guard([this, &files] {
+        const std::string failure =
+            SavePicture(view_.Image->Picture().Bitmap(), QFile::encodeName(files.first()).toStdString());
+        if (!failure.empty())
+            throw std::runtime_error(failure);
+    });
 }
 
 void ViewerActions::ShowControlPanel()
