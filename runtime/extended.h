@@ -71,7 +71,12 @@ inline constexpr Extended kStoreLimit = Extended::FromBits(0x43fe, 0xfffffffffff
 
 inline double Store(Extended v)
 {
-    if (!(v < kStoreLimit && v > -kStoreLimit)) [[unlikely]] {
+    // |v| < kStoreLimit on the encoding, whatever the sign (a branch on the
+    // sign would be mispredicted half the time); a NaN or an infinity has
+    // the largest exponent and fails too.
+    const int e = v.BiasedExponent();
+    if (!(e < kStoreLimit.BiasedExponent() ||
+          (e == kStoreLimit.BiasedExponent() && v.Significand() < kStoreLimit.Significand()))) [[unlikely]] {
         if (v.IsNaN())
             RaiseInvalidOp();
         RaiseOverflow();

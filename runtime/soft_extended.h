@@ -176,14 +176,15 @@ private:
             }
             e = 0;
         }
-        if (lo > kIntegerBit || (lo == kIntegerBit && (hi & 1) != 0)) {
-            ++hi;
-            if (hi == 0) {
-                hi = kIntegerBit;
-                ++e;
-            } else if (e == 0 && (hi & kIntegerBit) != 0) {
-                e = 1;  // a denormal rounded up to the smallest normal
-            }
+        // Added without a branch: whether it rounds up is a coin toss for
+        // the processor's predictor.
+        const bool up = lo > kIntegerBit || (lo == kIntegerBit && (hi & 1) != 0);
+        hi += up ? 1 : 0;
+        if (up && hi == 0) [[unlikely]] {
+            hi = kIntegerBit;
+            ++e;
+        } else if (e == 0 && (hi & kIntegerBit) != 0) {
+            e = 1;  // a denormal rounded up to the smallest normal
         }
         if (e >= kMaxExponent) return Infinity(negative);
         return FromBits(static_cast<std::uint16_t>(e | (negative ? 0x8000 : 0)), hi);
@@ -225,13 +226,12 @@ private:
         }
         if (a.IsZero()) return b;
 
-        Parts x = a.Unpack();
-        Parts y = b.Unpack();
-        if (x.exp < y.exp || (x.exp == y.exp && x.sig < y.sig)) {
-            const Parts t = x;
-            x = y;
-            y = t;
-        }
+        const Parts pa = a.Unpack();
+        const Parts pb = b.Unpack();
+        // x the larger magnitude; selected rather than swapped in a branch.
+        const bool swap = pa.exp < pb.exp || (pa.exp == pb.exp && pa.sig < pb.sig);
+        const Parts x{swap ? pb.negative : pa.negative, swap ? pb.exp : pa.exp, swap ? pb.sig : pa.sig};
+        const Parts y{swap ? pa.negative : pb.negative, swap ? pa.exp : pb.exp, swap ? pa.sig : pb.sig};
         const int d = x.exp - y.exp;
         // y's significand aligned to x's, with a sticky bit for what falls
         // off the 128-bit window.
