@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "extended_cases.h"
@@ -136,12 +137,18 @@ TEST(CorrectlyRounded, DecimalInputAgreesWithStrtold) {
                                       "123456789012345678901234567890", "0.000000000000000000001e-300"};
     rt_test::Rng rng(11);
     for (int i = 0; i < 20000; ++i) {
-        std::string t = (rng() & 1) ? "-" : "";
-        const int digits = 1 + static_cast<int>(rng.Below(30));
-        for (int k = 0; k < digits; ++k) t += static_cast<char>('0' + rng.Below(10));
-        if (rng() & 1) t.insert(t.size() - rng.Below(static_cast<std::uint64_t>(digits)), ".");
-        t += "e" + std::to_string(static_cast<int>(rng.Below(9900)) - 4950);
-        texts.push_back(t);
+        // sign?, 1 to 30 digits with perhaps a point among them, exponent.
+        char buf[64];
+        std::size_t n = 0;
+        if (rng() & 1) buf[n++] = '-';
+        const std::size_t digits = 1 + rng.Below(30);
+        const std::size_t point = (rng() & 1) ? rng.Below(digits) : digits;
+        for (std::size_t k = 0; k < digits; ++k) {
+            if (k == point) buf[n++] = '.';
+            buf[n++] = static_cast<char>('0' + rng.Below(10));
+        }
+        std::snprintf(buf + n, sizeof buf - n, "e%d", static_cast<int>(rng.Below(9900)) - 4950);
+        texts.emplace_back(buf);
     }
     for (const std::string& t : texts) {
         SCOPED_TRACE(t);
