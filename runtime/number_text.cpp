@@ -43,9 +43,14 @@ private:
 // least one digit before the exponent, so strtold sees nothing it would read
 // differently (no "inf", "nan" or "0x").  The result is correctly rounded to
 // the 64-bit significand; an out-of-range value comes back infinite and
-// Store turns that into the overflow error.
+// Store turns that into the overflow error.  Without the x87 format the
+// same correctly rounded value comes from MPFR.
 double StoreDecimal(const std::string& number) {
+#if PALVORAN_SOFT_EXTENDED
+    return Store(DecimalToExtended(number.c_str()));
+#else
     return Store(strtold_l(number.c_str(), nullptr, CLocale()));
+#endif
 }
 
 // Adds one unit in the last place to a string of decimal digits.

@@ -10,6 +10,9 @@ PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Sine, cosine, exponential and decimal input correctly rounded to the
+  # extended format, the same bits on every machine.
+  libmpfr-dev
 )
 
 as_root() {

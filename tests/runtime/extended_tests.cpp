@@ -1,5 +1,7 @@
-// Checked extended-precision arithmetic: constants, stores into doubles,
-// the operations that raise errors, and rounding to pixel coordinates.
+// Checked extended-precision arithmetic on the x87 path: constants, stores
+// into doubles, the operations that raise errors, and rounding to pixel
+// coordinates.  The integer implementation is held against it bit for bit
+// in soft_extended_tests.cpp.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -10,9 +12,13 @@
 #include "float_error_check.h"
 #include "runtime/extended.h"
 
+#if PALVORAN_X87_LONG_DOUBLE
+
 namespace {
 
-using rt::Extended;
+namespace x87 = rt::x87;
+
+using rt::x87::Extended;
 using rt::FloatErrorKind;
 using rt_test::ExpectRaises;
 
@@ -22,13 +28,13 @@ constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
 TEST(ExtendedConstants, AreTheNearest64BitValues) {
     // pi = 0xC90FDAA2 2168C234 C4C6..., so the 65th bit is 1 and the last
     // kept bit rounds up.
-    EXPECT_EQ(rt::kPi, 0xc.90fdaa22168c235p-2L);
-    EXPECT_EQ(rt::kTwoPi, 0xc.90fdaa22168c235p-1L);
+    EXPECT_EQ(x87::kPi, 0xc.90fdaa22168c235p-2L);
+    EXPECT_EQ(x87::kTwoPi, 0xc.90fdaa22168c235p-1L);
 
     // 1/180 lies in [2^-8, 2^-7), so its 64-bit significand is it times
     // 2^71.  Nearest means that significand times 180 misses 2^71 by less
     // than half a unit times 180.
-    const Extended scaled = std::ldexp(rt::kOneOver180, 71);
+    const Extended scaled = std::ldexp(x87::kOneOver180, 71);
     ASSERT_GE(scaled, 0x1p63L);
     ASSERT_LT(scaled, 0x1p64L);
     ASSERT_EQ(scaled, std::floor(scaled));
@@ -59,10 +65,10 @@ TEST(Store, RoundsToNearestDoubleTiesToEven) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(rt::Store(c.in), c.out);
+        EXPECT_EQ(x87::Store(c.in), c.out);
     }
     // Underflow keeps the sign of the value.
-    EXPECT_TRUE(std::signbit(rt::Store(-1e-400L)));
+    EXPECT_TRUE(std::signbit(x87::Store(-1e-400L)));
 }
 
 TEST(Store, RaisesBeyondTheDoubleRange) {
@@ -83,7 +89,7 @@ TEST(Store, RaisesBeyondTheDoubleRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         double target = 7;
-        ExpectRaises(c.kind, [&] { target = rt::Store(c.in); });
+        ExpectRaises(c.kind, [&] { target = x87::Store(c.in); });
         EXPECT_EQ(target, 7) << "a failing store must leave its target as it was";
     }
 }
@@ -95,23 +101,23 @@ TEST(CheckedOperations, RaiseTheirErrors) {
         FloatErrorKind kind;
     };
     const Case cases[] = {
-        {"1/0", [] { return rt::Div(1, 0); }, FloatErrorKind::ZeroDivide},
-        {"-3/0", [] { return rt::Div(-3, 0); }, FloatErrorKind::ZeroDivide},
-        {"1/-0", [] { return rt::Div(1, -0.0L); }, FloatErrorKind::ZeroDivide},
-        {"tiny/0", [] { return rt::Div(LDBL_TRUE_MIN, 0); }, FloatErrorKind::ZeroDivide},
-        {"0/0", [] { return rt::Div(0, 0); }, FloatErrorKind::InvalidOp},
-        {"-0/0", [] { return rt::Div(-0.0L, 0); }, FloatErrorKind::InvalidOp},
-        {"NaN/0", [] { return rt::Div(kNaN, 0); }, FloatErrorKind::InvalidOp},
-        {"quotient beyond the extended range", [] { return rt::Div(LDBL_MAX, 0.5L); },
+        {"1/0", [] { return x87::Div(1, 0); }, FloatErrorKind::ZeroDivide},
+        {"-3/0", [] { return x87::Div(-3, 0); }, FloatErrorKind::ZeroDivide},
+        {"1/-0", [] { return x87::Div(1, -0.0L); }, FloatErrorKind::ZeroDivide},
+        {"tiny/0", [] { return x87::Div(LDBL_TRUE_MIN, 0); }, FloatErrorKind::ZeroDivide},
+        {"0/0", [] { return x87::Div(0, 0); }, FloatErrorKind::InvalidOp},
+        {"-0/0", [] { return x87::Div(-0.0L, 0); }, FloatErrorKind::InvalidOp},
+        {"NaN/0", [] { return x87::Div(kNaN, 0); }, FloatErrorKind::InvalidOp},
+        {"quotient beyond the extended range", [] { return x87::Div(LDBL_MAX, 0.5L); },
          FloatErrorKind::Overflow},
-        {"sqrt(-1)", [] { return rt::Sqrt(-1); }, FloatErrorKind::InvalidOp},
-        {"sqrt of the least negative value", [] { return rt::Sqrt(-LDBL_TRUE_MIN); },
+        {"sqrt(-1)", [] { return x87::Sqrt(-1); }, FloatErrorKind::InvalidOp},
+        {"sqrt of the least negative value", [] { return x87::Sqrt(-LDBL_TRUE_MIN); },
          FloatErrorKind::InvalidOp},
-        {"sqrt(NaN)", [] { return rt::Sqrt(kNaN); }, FloatErrorKind::InvalidOp},
-        {"exp beyond the extended range", [] { return rt::Exp(11357); },
+        {"sqrt(NaN)", [] { return x87::Sqrt(kNaN); }, FloatErrorKind::InvalidOp},
+        {"exp beyond the extended range", [] { return x87::Exp(11357); },
          FloatErrorKind::Overflow},
-        {"sin(inf)", [] { return rt::Sin(kInf); }, FloatErrorKind::InvalidOp},
-        {"cos(inf)", [] { return rt::Cos(-kInf); }, FloatErrorKind::InvalidOp},
+        {"sin(inf)", [] { return x87::Sin(kInf); }, FloatErrorKind::InvalidOp},
+        {"cos(inf)", [] { return x87::Cos(-kInf); }, FloatErrorKind::InvalidOp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,26 +127,26 @@ TEST(CheckedOperations, RaiseTheirErrors) {
 
 TEST(CheckedOperations, ComputeInExtendedPrecision) {
     // 1/3 keeps 64 bits: it differs from the double quotient.
-    EXPECT_NE(rt::Div(1, 3), static_cast<Extended>(1.0 / 3.0));
-    EXPECT_EQ(rt::Div(-6, 4), -1.5L);
+    EXPECT_NE(x87::Div(1, 3), static_cast<Extended>(1.0 / 3.0));
+    EXPECT_EQ(x87::Div(-6, 4), -1.5L);
     // A quotient below the extended range underflows silently.
-    EXPECT_EQ(rt::Div(LDBL_TRUE_MIN, 4), 0.0L);
+    EXPECT_EQ(x87::Div(LDBL_TRUE_MIN, 4), 0.0L);
 
-    EXPECT_EQ(rt::Sqrt(6.25L), 2.5L);
-    const Extended minusZero = rt::Sqrt(-0.0L);
+    EXPECT_EQ(x87::Sqrt(6.25L), 2.5L);
+    const Extended minusZero = x87::Sqrt(-0.0L);
     EXPECT_EQ(minusZero, 0.0L);
     EXPECT_TRUE(std::signbit(minusZero));
 
-    EXPECT_EQ(rt::Exp(0), 1.0L);
-    EXPECT_EQ(rt::Exp(1), 0xa.df85458a2bb4a9bp-2L);  // e, to 64 bits
-    EXPECT_TRUE(std::isfinite(rt::Exp(11356)));
-    EXPECT_EQ(rt::Exp(-20000), 0.0L);
+    EXPECT_EQ(x87::Exp(0), 1.0L);
+    EXPECT_EQ(x87::Exp(1), 0xa.df85458a2bb4a9bp-2L);  // e, to 64 bits
+    EXPECT_TRUE(std::isfinite(x87::Exp(11356)));
+    EXPECT_EQ(x87::Exp(-20000), 0.0L);
 
     // kPi exceeds pi by 5.0165576126683320235e-20; a sine formed in double
     // precision could not show that.
-    EXPECT_NEAR(rt::Sin(rt::kPi), -5.0165576126683320235e-20L, 1e-34L);
-    EXPECT_EQ(rt::Cos(rt::kPi), -1.0L);
-    EXPECT_EQ(rt::Store(-0.5L * rt::Cos(rt::kTwoPi * 1)), -0.5);
+    EXPECT_NEAR(x87::Sin(x87::kPi), -5.0165576126683320235e-20L, 1e-34L);
+    EXPECT_EQ(x87::Cos(x87::kPi), -1.0L);
+    EXPECT_EQ(x87::Store(-0.5L * x87::Cos(x87::kTwoPi * 1)), -0.5);
 }
 
 TEST(RoundToInt32, RoundsHalvesToEven) {
@@ -166,7 +172,7 @@ TEST(RoundToInt32, RoundsHalvesToEven) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<double>(c.in));
-        EXPECT_EQ(rt::RoundToInt32(c.in), c.out);
+        EXPECT_EQ(x87::RoundToInt32(c.in), c.out);
     }
 }
 
@@ -191,7 +197,7 @@ TEST(RoundToInt32, AgreesWithTheUnitsOwnRoundingEverywhereInRange) {
         if (i % 4 == 2)
             v = std::floor(v) + 0.5L - 0x1p-40L;
         SCOPED_TRACE(static_cast<double>(v));
-        ASSERT_EQ(rt::RoundToInt32(v), static_cast<std::int32_t>(std::nearbyint(v)));
+        ASSERT_EQ(x87::RoundToInt32(v), static_cast<std::int32_t>(std::nearbyint(v)));
     }
 }
 
@@ -203,9 +209,11 @@ TEST(RoundToInt32, RaisesOutsideTheInt32Range) {
     for (const Extended in : cases) {
         SCOPED_TRACE(static_cast<double>(in));
         std::int32_t pixel = 42;
-        ExpectRaises(FloatErrorKind::InvalidOp, [&] { pixel = rt::RoundToInt32(in); });
+        ExpectRaises(FloatErrorKind::InvalidOp, [&] { pixel = x87::RoundToInt32(in); });
         EXPECT_EQ(pixel, 42);
     }
 }
 
 } // namespace
+
+#endif
