@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <exception>
 
 #include "Graph3d_2005/Graph3d.h"
 #include "Surface.h"
@@ -200,6 +201,26 @@ void DrawBorder(TDraw3D& d, BorderRoutine border, bool inclusive, std::uint8_t r
     d.PenPolyline(CurvePoints, i, red, green, blue);
 }
 
+// A drawing command that an error ends leaves the bitmap cleared or half
+// drawn, and nothing would show it: the window system answers exposures from
+// the window's own buffer, which keeps the last picture.  So the image is
+// repainted when the command is left by an error, before the report shows;
+// a command that ends normally repaints it in DrawSurface.
+class RepaintOnError {
+public:
+    RepaintOnError() : pending_(std::uncaught_exceptions()) {}
+    ~RepaintOnError()
+    {
+        if (std::uncaught_exceptions() > pending_ && Draw3D && Draw3D->Image)
+            Draw3D->Image->Repaint();
+    }
+    RepaintOnError(const RepaintOnError&) = delete;
+    RepaintOnError& operator=(const RepaintOnError&) = delete;
+
+private:
+    int pending_;
+};
+
 } // namespace
 
 TControl_Panel::TControl_Panel() = default;
@@ -301,6 +322,7 @@ void ReadParameters()
 
 void TControl_Panel::Construction(QObject*)
 {
+    const RepaintOnError repaint;
     ReadParameters();
     Draw3D->ClearImage(255, 255, 255);
     DrawSurface(Alfa, Beta);
@@ -315,6 +337,7 @@ void TControl_Panel::ChangeView(QObject* Sender)
         Construction(Sender);
         return;
     }
+    const RepaintOnError repaint;
     Alfa = Control_Panel->SpinEditAlfa->Value();
     Beta = Control_Panel->SpinEditBeta->Value();
     Draw3D->ClearImage(255, 255, 255);

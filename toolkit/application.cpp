@@ -80,6 +80,7 @@ void TApplication::Construct(TForm* form) { form->Construct(); }
 void TApplication::Forget(TForm* form) noexcept
 {
     std::erase(forms_, form);
+    std::erase(hiddenByMinimize_, form);
     if (mainForm_ == form)
         mainForm_ = nullptr;
 }
@@ -89,6 +90,7 @@ void TApplication::DestroyForms()
     std::vector<TForm*> forms;
     forms.swap(forms_);
     mainForm_ = nullptr;
+    hiddenByMinimize_.clear();
     for (auto it = forms.rbegin(); it != forms.rend(); ++it)
         delete *it;
     terminated_ = false;
@@ -132,16 +134,28 @@ void TApplication::Halt(int code)
 
 void TApplication::Minimize()
 {
-    for (TForm* form : forms_)
-        if (form->isVisible() && !form->isMinimized())
-            form->setWindowState(form->windowState() | Qt::WindowMinimized);
+    // The main window goes to the window manager; every other visible form is
+    // hidden by the program itself, so that the whole program goes whatever
+    // the window manager does with the rest, and comes back with the main one.
+    if (mainForm_ && mainForm_->isVisible() && !mainForm_->isMinimized())
+        mainForm_->setWindowState(mainForm_->windowState() | Qt::WindowMinimized);
+    const std::vector<TForm*> forms = forms_;
+    for (TForm* form : forms)
+        if (form != mainForm_ && form->isVisible()) {
+            hiddenByMinimize_.push_back(form);
+            form->hide();
+        }
 }
 
 void TApplication::Restore()
 {
-    for (TForm* form : forms_)
-        if (form->isVisible() && form->isMinimized())
-            form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
+    if (mainForm_ && mainForm_->isMinimized())
+        mainForm_->setWindowState(mainForm_->windowState() & ~Qt::WindowMinimized);
+    std::vector<TForm*> hidden;
+    hidden.swap(hiddenByMinimize_);
+    for (TForm* form : hidden)
+        if (!form->isVisible())
+            form->Show();
 }
 
 void TApplication::Guard(const std::function<void()>& body) noexcept

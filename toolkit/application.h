@@ -64,7 +64,9 @@ public:
     void Halt(int code);
     void SetHaltHook(std::function<void(int)> hook) { haltHook_ = std::move(hook); }
 
-    // Minimises / restores every visible form (the main window's minimise).
+    // The whole program to the window manager's icon and back, as minimising
+    // and restoring the main window does: the main window is minimised, the
+    // other visible forms are hidden, and they are shown again on restore.
     void Minimize();
     void Restore();
 
@@ -98,6 +100,8 @@ private:
     std::string title_;
     std::vector<TForm*> forms_;
     TForm* mainForm_ = nullptr;
+    // The forms that Minimize() hid, to be shown by Restore().
+    std::vector<TForm*> hiddenByMinimize_;
     bool running_ = false;
     bool terminated_ = false;
     std::function<void(int)> haltHook_;

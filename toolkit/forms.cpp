@@ -55,8 +55,19 @@ void TForm::SetClientHeight(int h) { resize(width(), std::max(h, 0)); }
 
 int TForm::Left() const { return pos().x(); }
 int TForm::Top() const { return pos().y(); }
-void TForm::SetLeft(int left) { move(left, pos().y()); }
-void TForm::SetTop(int top) { move(pos().x(), top); }
+void TForm::SetLeft(int left) { MoveOuter(left, Top()); }
+void TForm::SetTop(int top) { MoveOuter(Left(), top); }
+
+void TForm::MoveOuter(int left, int top)
+{
+    // Before the window exists Qt takes the position as the frame's; once it
+    // exists a move places the client area there (and tells the window
+    // manager so through static gravity), so the window is told that the
+    // position is its frame's as well.
+    move(left, top);
+    if (QWindow* window = windowHandle(); window && testAttribute(Qt::WA_WState_Created))
+        window->setFramePosition(QPoint(left, top));
+}
 
 QSize TForm::FrameExtra() const
 {

@@ -59,6 +59,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Places the outer top left corner at left, top.
+    void MoveOuter(int left, int top);
     // Outer size minus client size.
     QSize FrameExtra() const;
 };

@@ -4,9 +4,14 @@ Waits for both windows, checks where they are, presses "Start", changes the
 left x limit and the horizontal angle, and after each step compares what the
 view window shows, pixel for pixel, with what `palvoran --render` draws for
 the same inputs.  Then an empty x range must bring up one error report that
-Enter closes, after which "Start" draws again.  Last it asks the view window
-to close, as a window manager does; the calling stage checks that the
-process then ends with status 0.
+Enter closes, and the view must show the bitmap as the failed drawing left
+it (white); "Start" then draws again.  120 typed into the horizontal angle
+shows the picture `--render --alfa 120` draws while the field is not yet
+left, and leaving it brings the text to 89 and the picture with it.
+Minimising the view window (done here as a window manager would do it)
+takes the control panel along and restoring brings it back.  Last it asks
+the view window to close, as a window manager does; the calling stage
+checks that the process then ends with status 0.
 """
 
 import argparse
@@ -37,6 +42,16 @@ def type_into(screen, panel, at, field, text):
     screen.key(xd.XK_TAB)
 
 
+def type_without_leaving(screen, panel, at, field, text):
+    """Click into the field, select all and type, leaving the focus there."""
+    screen.click(*at(xd.centre(field)))
+    screen.sync()
+    screen.wait_focus(panel, WINDOW_WAIT_S)
+    screen.select_all()
+    screen.type_text(text)
+    screen.sync()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
@@ -64,6 +79,9 @@ def main():
         ("x1 -2", ["--x1", "-2"]),
         ("x1 -2 alfa 25", ["--x1", "-2", "--alfa", "25"]),
         ("x1 -2 x2 2 alfa 25", ["--x1", "-2", "--x2", "2", "--alfa", "25"]),
+        # What --render draws for a spin text: the text as typed, not left.
+        ("alfa 120 typed", ["--x1", "-2", "--x2", "2", "--alfa", "120"]),
+        ("alfa 89 on leaving", ["--x1", "-2", "--x2", "2", "--alfa", "89"]),
     ]
     reference = {what: xd.render_reference(args.binary, opts, args.workdir) for what, opts in steps}
     white = b"\xff" * (xd.VISIBLE_W * xd.VISIBLE_H * 3)
@@ -122,6 +140,10 @@ def main():
     screen.sync()
     screen.wait_reports(panel, 0, PICTURE_WAIT_S)
     print("x1 = x2 then Start: one report, closed by Enter")
+    # The drawing cleared the bitmap before it failed: the screen shows
+    # that, as a saved file and --render would, not the last picture.
+    xd.wait_for_picture(screen, view, white, PICTURE_WAIT_S,
+                        "the view after the report is closed", args.evidence)
 
     # The program goes on as before.
     type_into(screen, panel, at, "EditX2", "2")
@@ -129,6 +151,33 @@ def main():
     screen.sync()
     xd.wait_for_picture(screen, view, reference["x1 -2 x2 2 alfa 25"], PICTURE_WAIT_S,
                         "Start with x2 = 2 after the report", args.evidence)
+    screen.settle(panel, WINDOW_WAIT_S)
+    expect(screen.reports_seen == 1, "a further report came up")
+
+    # A spin text is drawn as typed while the field keeps the focus, which
+    # is what --render models; leaving brings it into range and redraws.
+    type_without_leaving(screen, panel, at, "SpinEditAlfa", "120")
+    xd.wait_for_picture(screen, view, reference["alfa 120 typed"], PICTURE_WAIT_S,
+                        "120 typed into the horizontal angle, not left", args.evidence)
+    screen.key(xd.XK_TAB)
+    screen.sync()
+    xd.wait_for_picture(screen, view, reference["alfa 89 on leaving"], PICTURE_WAIT_S,
+                        "the horizontal angle left at 120", args.evidence)
+
+    # Minimising the view window takes the panel along, by the program's
+    # own doing: no window manager runs here, so this test does what one
+    # does to the view window and nothing to the panel.
+    screen.act_as_wm_iconify(view)
+    screen.wait_until(lambda: not screen.viewable(panel), WINDOW_WAIT_S,
+                      "the control panel gone with the minimised view window")
+    screen.act_as_wm_restore(view)
+    screen.wait_until(lambda: screen.viewable(panel) and screen.viewable(view), WINDOW_WAIT_S,
+                      "both windows back after the view window is restored")
+    expect(screen.origin(panel) == (42, 86),
+           "control panel back at %s, not at (42, 86)" % (screen.origin(panel),))
+    xd.wait_for_picture(screen, view, reference["alfa 89 on leaving"], PICTURE_WAIT_S,
+                        "the view after minimise and restore", args.evidence)
+    print("minimising the view window took the panel along; restoring brought both back")
     screen.settle(panel, WINDOW_WAIT_S)
     expect(screen.reports_seen == 1, "a further report came up")
 

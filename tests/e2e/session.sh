@@ -4,6 +4,7 @@
 
 SESSION_DIR=""
 XVFB_PID=""
+WM_PID=""
 APP_PID=""
 WATCHDOG_PID=""
 PY=/usr/bin/python3   # Debian's, which has python3-xlib; not a user's own
@@ -61,6 +62,25 @@ session_start_x() {
   echo "Xvfb on display $DISPLAY (pid $XVFB_PID)"
 }
 
+# session_start_wm: openbox on the session's display, with the system's
+# settings (none of a user's own) less the animation of minimising, so that
+# a window is where it belongs as soon as it is shown again.  Returns once
+# the window manager has announced itself.
+session_start_wm() {
+  mkdir -p "$SESSION_DIR/config/openbox" "$SESSION_DIR/cache"
+  sed 's|<animateIconify>yes</animateIconify>|<animateIconify>no</animateIconify>|' \
+    /etc/xdg/openbox/rc.xml >"$SESSION_DIR/config/openbox/rc.xml"
+  XDG_CONFIG_HOME="$SESSION_DIR/config" XDG_CACHE_HOME="$SESSION_DIR/cache" \
+    openbox --sm-disable --config-file "$SESSION_DIR/config/openbox/rc.xml" \
+    >"$SESSION_DIR/wm.log" 2>&1 &
+  WM_PID=$!
+  if ! PYTHONPATH="$(dirname "${BASH_SOURCE[0]}")" "$PY" -c \
+       'import xdrive; print("window manager:", xdrive.Screen().wait_wm(10))'; then
+    cat "$SESSION_DIR/wm.log" >&2
+    return 1
+  fi
+}
+
 # session_start_app BINARY: the program on the session's display.
 session_start_app() {
   # The test runner asks Qt for its offscreen platform; here the windows
@@ -104,11 +124,11 @@ session_running() {
 
 session_end() {
   local pid i
-  for pid in "$APP_PID" "$XVFB_PID" "$WATCHDOG_PID"; do
+  for pid in "$APP_PID" "$WM_PID" "$XVFB_PID" "$WATCHDOG_PID"; do
     [ -n "$pid" ] || continue
     kill "$pid" 2>/dev/null || true
   done
-  for pid in "$APP_PID" "$XVFB_PID" "$WATCHDOG_PID"; do
+  for pid in "$APP_PID" "$WM_PID" "$XVFB_PID" "$WATCHDOG_PID"; do
     [ -n "$pid" ] || continue
     # A process that ignores the request is not left behind.
     for ((i = 0; i < 20; i++)); do
@@ -119,6 +139,7 @@ session_end() {
     wait "$pid" 2>/dev/null || true
   done
   APP_PID=""
+  WM_PID=""
   XVFB_PID=""
   WATCHDOG_PID=""
   if [ -n "$SESSION_DIR" ]; then

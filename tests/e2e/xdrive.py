@@ -326,6 +326,141 @@ class Screen:
         window.send_event(event, event_mask=X.NoEventMask)
         self.d.sync()
 
+    # -- under a window manager ------------------------------------------
+    # A window manager puts each window into a frame of its own; positions
+    # are then measured through that frame, and requests go to the root
+    # window as a pager or a task bar sends them.
+
+    def _atom(self, name):
+        return self.d.intern_atom(name)
+
+    def wm_name(self):
+        """The name of the running EWMH window manager, or None."""
+        try:
+            prop = self.root.get_full_property(self._atom("_NET_SUPPORTING_WM_CHECK"), X.AnyPropertyType)
+            if prop is None or not len(prop.value):
+                return None
+            check = self.d.create_resource_object("window", prop.value[0])
+            return self.caption(check) or ""
+        except error.XError:
+            return None
+
+    def wait_wm(self, timeout):
+        deadline = time.monotonic() + timeout
+        while True:
+            name = self.wm_name()
+            if name is not None:
+                return name
+            if time.monotonic() > deadline:
+                raise Failure("no window manager after %.0f s" % timeout)
+            time.sleep(0.05)
+
+    def frame(self, window):
+        """The top-level window that holds `window`: the window manager's
+        frame, or the window itself when there is no window manager."""
+        while True:
+            tree = window.query_tree()
+            if tree.parent.id == self.root.id:
+                return window
+            window = tree.parent
+
+    def outer_origin(self, window):
+        """Screen position of the window's outer top left corner."""
+        g = self.frame(window).get_geometry()
+        return g.x, g.y
+
+    def frame_extents(self, window):
+        """_NET_FRAME_EXTENTS (left, right, top, bottom), or None."""
+        prop = window.get_full_property(self._atom("_NET_FRAME_EXTENTS"), X.AnyPropertyType)
+        if prop is None or len(prop.value) != 4:
+            return None
+        return tuple(int(v) for v in prop.value)
+
+    def visible_name(self, window):
+        """The title the window manager shows (_NET_WM_VISIBLE_NAME)."""
+        prop = window.get_full_property(self._atom("_NET_WM_VISIBLE_NAME"), self._utf8)
+        if prop is None:
+            return None
+        value = prop.value
+        return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
+
+    def viewable(self, window):
+        try:
+            return window.get_attributes().map_state == X.IsViewable
+        except error.XError:
+            return False
+
+    def wm_state(self, window):
+        """WM_STATE of the window: 1 normal, 3 iconic; None when it has
+        none, as a withdrawn window has not."""
+        try:
+            prop = window.get_full_property(self._atom("WM_STATE"), X.AnyPropertyType)
+        except error.XError:
+            return None
+        if prop is None or not len(prop.value):
+            return None
+        return int(prop.value[0])
+
+    def wait_until(self, predicate, timeout, what):
+        """Waits until predicate() holds; fails naming `what` if it never does."""
+        deadline = time.monotonic() + timeout
+        while not predicate():
+            if time.monotonic() > deadline:
+                raise Failure("%s: not so after %.0f s" % (what, timeout))
+            time.sleep(0.02)
+
+    def _to_root(self, window, message, data):
+        event = protocol.event.ClientMessage(
+            window=window, client_type=self._atom(message), data=(32, data))
+        self.root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.d.sync()
+
+    def request_iconify(self, window):
+        """Asks the window manager to minimise the window (ICCCM
+        WM_CHANGE_STATE, as a title bar button or a task bar does)."""
+        self._to_root(window, "WM_CHANGE_STATE", [ICONIC_STATE, 0, 0, 0, 0])
+
+    def request_activate(self, window):
+        """Asks the window manager to bring the window back and activate it,
+        as a task bar does when its button is clicked."""
+        self._to_root(window, "_NET_ACTIVE_WINDOW", [2, X.CurrentTime, 0, 0, 0])
+
+    def request_wm_close(self, window):
+        """Asks the window manager to close the window, as its close box does."""
+        self._to_root(window, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2, 0, 0, 0])
+
+    def wm_roundtrip(self, timeout=5.0):
+        """Returns once the window manager has handled everything sent so
+        far.  A window manager that binds clicks (to focus and raise) holds a
+        click until it has seen it, while keys go on to the focused window:
+        after a click, wait here before typing."""
+        probe = getattr(self, "_wm_probe", None)
+        if probe is None:
+            probe = self.root.create_window(-10, -10, 1, 1, 0, X.CopyFromParent)
+            self._wm_probe = probe
+        extents = self._atom("_NET_FRAME_EXTENTS")
+        probe.delete_property(extents)
+        self._to_root(probe, "_NET_REQUEST_FRAME_EXTENTS", [0, 0, 0, 0, 0])
+        self.wait_until(lambda: probe.get_full_property(extents, X.AnyPropertyType) is not None,
+                        timeout, "the window manager's answer")
+
+    def act_as_wm_iconify(self, window):
+        """Without a window manager: does to the window what one does when
+        it minimises it: unmaps it and marks it iconic."""
+        self._set_wm_state(window, ICONIC_STATE)
+        window.unmap()
+        self.d.sync()
+
+    def act_as_wm_restore(self, window):
+        """Without a window manager: the reverse of act_as_wm_iconify."""
+        self._set_wm_state(window, NORMAL_STATE)
+        window.map()
+        self.d.sync()
+
+    def _set_wm_state(self, window, state):
+        wm_state = self._atom("WM_STATE")
+        window.change_property(wm_state, wm_state, 32, [state, X.NONE])
+
     # -- pictures --------------------------------------------------------
 
     def grab_rgb(self, x, y, w, h):
@@ -347,6 +482,9 @@ XK_CONTROL_L = 0xFFE3
 XK_TAB = 0xFF09
 XK_RETURN = 0xFF0D
 XK_BACKSPACE = 0xFF08
+
+NORMAL_STATE = 1
+ICONIC_STATE = 3
 
 
 # -- reference pictures ------------------------------------------------------

@@ -2,9 +2,12 @@
 #include "program_fixture.h"
 
 #include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
 #include <QToolButton>
 
 #include <cmath>
+#include <functional>
 
 #include "runtime/extended.h"
 
@@ -255,6 +258,73 @@ TEST_F(Program, AnAngleOfZeroTypedIntoASpinEditIsReported)
     EXPECT_EQ(Beta, 45);
     EXPECT_EQ(Pixel(0, 0), kWhite);
     EXPECT_GT(CountPixels(kMesh), 100);
+}
+
+// What the window system holds for the view window's image (its backing
+// store, which answers exposures), against the bitmap's visible part.
+::testing::AssertionResult ScreenShowsTheBitmap()
+{
+    constexpr int kVisibleW = 499, kVisibleH = 504;
+    const QPoint at = Draw3D->Image->mapTo(Draw3D, QPoint(0, 0));
+    const QImage shown = Draw3D->screen()
+                             ->grabWindow(Draw3D->winId(), at.x(), at.y(), kVisibleW, kVisibleH)
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB888);
+    if (shown.size() != QSize(kVisibleW, kVisibleH))
+        return ::testing::AssertionFailure() << "grabbed " << shown.width() << " x " << shown.height();
+    tk::TBitmap& bitmap = Draw3D->Image->Picture().Bitmap();
+    int differ = 0;
+    for (int row = 0; row < kVisibleH; ++row) {
+        const std::uint8_t* line = bitmap.ScanLine(row);
+        const uchar* screenLine = shown.constScanLine(row);
+        for (int column = 0; column < kVisibleW; ++column)
+            differ += screenLine[3 * column] != line[3 * column + 2]
+                      || screenLine[3 * column + 1] != line[3 * column + 1]
+                      || screenLine[3 * column + 2] != line[3 * column];
+    }
+    if (differ != 0)
+        return ::testing::AssertionFailure() << differ << " pixels on the screen differ from the bitmap";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Program, TheScreenShowsTheBitmapAfterAnErrorEndsADrawing)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"x1 = x2, then Start",
+         [this] {
+             Control_Panel->EditX1->SetText("1");
+             ClickStart();
+         },
+         "Floating point division by zero."},
+        {"an angle of 0 typed",
+         [] { Type(Control_Panel->SpinEditBeta->Editor(), "0"); },
+         "Floating point division by zero."},
+        {"the horizontal angle 90 with the vertical angle 30",
+         [] { Type(Control_Panel->SpinEditAlfa->Editor(), "90"); },
+         "Invalid floating point operation."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartProgramAfresh();
+        errors.clear();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Draw3D));
+        ClickStart();
+        ASSERT_TRUE(errors.empty());
+        ASSERT_FALSE(AllWhite());
+        ASSERT_TRUE(ScreenShowsTheBitmap());
+
+        c.fail();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], c.message);
+        EXPECT_TRUE(AllWhite());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ScreenShowsTheBitmap());
+    }
 }
 
 TEST_F(Program, AWindowTooNarrowForThePixelRangeIsReported)

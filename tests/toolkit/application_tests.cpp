@@ -432,21 +432,40 @@ TEST_F(toolkitWindows, TerminateBeforeTheLoopEndsItAtOnce)
     EXPECT_TRUE(ran);
 }
 
-TEST_F(toolkitWindows, MinimisingTheMainWindowMinimisesTheOthers)
+TEST_F(toolkitWindows, MinimisingTheMainWindowTakesTheOthersAlong)
 {
+    // The program hides the others itself: no window manager is needed
+    // (the offscreen platform has none).
     main->showMinimized();
     EXPECT_TRUE(main->isMinimized());
-    EXPECT_TRUE(other->isMinimized());
+    EXPECT_TRUE(other->isHidden());
+    EXPECT_FALSE(other->isMinimized());
 
     main->showNormal();
     EXPECT_FALSE(main->isMinimized());
+    EXPECT_TRUE(other->isVisible());
     EXPECT_FALSE(other->isMinimized());
 
     // Minimising another form affects it alone.
     other->showMinimized();
     EXPECT_TRUE(other->isMinimized());
     EXPECT_FALSE(main->isMinimized());
+    EXPECT_TRUE(main->isVisible());
+    // ... and it comes back as it was, minimised, with the main one.
+    main->showMinimized();
+    EXPECT_TRUE(other->isHidden());
+    main->showNormal();
+    EXPECT_TRUE(other->isVisible());
+    EXPECT_TRUE(other->isMinimized());
     other->showNormal();
+
+    // The application's own calls do the same as the window's.
+    tk::Application->Minimize();
+    EXPECT_TRUE(main->isMinimized());
+    EXPECT_TRUE(other->isHidden());
+    tk::Application->Restore();
+    EXPECT_FALSE(main->isMinimized());
+    EXPECT_TRUE(other->isVisible());
 
     // A closed (hidden) form stays hidden through the main one's round trip.
     other->close();
@@ -454,6 +473,17 @@ TEST_F(toolkitWindows, MinimisingTheMainWindowMinimisesTheOthers)
     main->showNormal();
     EXPECT_TRUE(other->isHidden());
     EXPECT_FALSE(other->isMinimized());
+}
+
+TEST_F(toolkitWindows, AFormDestroyedWhileTheProgramIsMinimisedIsForgotten)
+{
+    main->showMinimized();
+    ASSERT_TRUE(other->isHidden());
+    delete other;
+    other = nullptr;
+    main->showNormal();
+    EXPECT_FALSE(main->isMinimized());
+    EXPECT_EQ(tk::Application->Forms().size(), 1u);
 }
 
 } // namespace
