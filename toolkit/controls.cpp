@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPointer>
 
 namespace tk {
@@ -112,6 +113,19 @@ TButton::TButton(QWidget* parent) : QPushButton(parent)
 std::string TButton::Caption() const { return text().toStdString(); }
 
 void TButton::SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
+
+void TButton::keyPressEvent(QKeyEvent* event)
+{
+    // Qt presses a button by Enter only when it is a dialog's default; here
+    // every focused button takes it.  With Ctrl, Alt or Meta it stays a
+    // shortcut's key.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
 
 // ---------------------------------------------------------------------------
 

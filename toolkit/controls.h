@@ -31,6 +31,10 @@ public:
     std::string Caption() const;
     void SetCaption(const std::string& caption);
     TNotifyEvent OnClick;
+
+protected:
+    // Enter and the keypad's Enter press the focused button, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class TEdit : public QLineEdit {

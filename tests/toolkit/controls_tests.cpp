@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include <stdexcept>
 #include <vector>
 
 #include "host_form.h"
@@ -88,6 +89,52 @@ TEST_F(toolkitEditExit, ADisabledEditTakesNeitherFocusNorTyping)
     // Its text can still be set by the program.
     second->SetText("1.02");
     EXPECT_EQ(second->Text(), "1.02");
+}
+
+TEST_F(toolkitEditExit, EnterPressesTheFocusedButtonAsSpaceDoes)
+{
+    int clicks = 0;
+    button->OnClick = [&](QObject* sender) {
+        EXPECT_EQ(sender, button);
+        ++clicks;
+    };
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int clicks;
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, 1},
+        {Qt::Key_Enter, Qt::KeypadModifier, 1},
+        {Qt::Key_Return, Qt::ShiftModifier, 1},
+        {Qt::Key_Space, Qt::NoModifier, 1},
+        // With Ctrl, Alt or Meta Enter is left to shortcuts.
+        {Qt::Key_Return, Qt::ControlModifier, 0},
+        {Qt::Key_Enter, Qt::KeypadModifier | Qt::AltModifier, 0},
+        {Qt::Key_Return, Qt::MetaModifier, 0},
+        {Qt::Key_A, Qt::NoModifier, 0},
+    };
+    button->setFocus(Qt::TabFocusReason);
+    for (const auto& c : cases) {
+        clicks = 0;
+        QTest::keyClick(button, c.key, c.modifiers);
+        EXPECT_EQ(clicks, c.clicks) << QKeySequence(c.key | c.modifiers).toString().toStdString();
+        EXPECT_TRUE(button->hasFocus());
+    }
+
+    // Enter in an edit presses no button.
+    clicks = 0;
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(toolkitEditExit, AnErrorOfTheButtonPressedByEnterIsReported)
+{
+    button->OnClick = [](QObject*) { throw std::runtime_error("Floating point division by zero"); };
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, "Floating point division by zero.");
 }
 
 TEST(toolkitStaticText, TakesNoFocusAndUsesTheGivenCharacterHeight)
