@@ -136,7 +136,11 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
 
 std::string TEdit::Text() const { return text().toStdString(); }
 
-void TEdit::SetText(const std::string& text) { setText(QString::fromStdString(text)); }
+void TEdit::SetText(const std::string& text)
+{
+    setText(QString::fromStdString(text));
+    ShowTextStart(this);
+}
 
 void TEdit::SetEnabled(bool enabled)
 {
@@ -151,8 +155,20 @@ void TEdit::focusOutEvent(QFocusEvent* event)
     // Only a move to another control counts as leaving the edit; the window
     // losing activation (or a popup opening) leaves the focus where it is.
     const Qt::FocusReason reason = event->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && Application)
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
+    setCursorPosition(0); // left: the start of the text shows
+    if (Application)
         Application->Raise(OnExit, this);
+}
+
+void ShowTextStart(QLineEdit* edit)
+{
+    // A line edit scrolls to keep its cursor in view, and setting a text puts
+    // the cursor at its end.  The window's focus control, not the
+    // application's: a window that is merely inactive keeps its edit as it was.
+    if (edit->window()->focusWidget() != edit)
+        edit->setCursorPosition(0);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "host_form.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using tktest::HostForm;
+using tktest::ShowsTheStart;
 using tktest::ToolkitTest;
 
 class toolkitEditExit : public ToolkitTest {
@@ -135,6 +137,72 @@ TEST_F(toolkitEditExit, AnErrorOfTheButtonPressedByEnterIsReported)
     QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].text, "Floating point division by zero.");
+}
+
+// ---------------------------------------------------------------------------
+// Long texts: a field that is not being edited shows the start of its text.
+
+class toolkitLongText : public toolkitEditExit {
+protected:
+    void SetUp() override
+    {
+        toolkitEditExit::SetUp();
+        // As the control panel's narrow fields are.
+        for (tk::TEdit* edit : {first, second}) {
+            edit->setFont(tk::SansSerif(10));
+            edit->resize(39, 21);
+        }
+    }
+};
+
+TEST_F(toolkitLongText, ADisabledFieldShowsTheStartOfWhatItIsGiven)
+{
+    second->SetEnabled(false);
+    for (const char* text : {" 1.0E+0040", " 1.8E+0308", "-123456789012.00"}) {
+        second->SetText(text);
+        EXPECT_TRUE(ShowsTheStart(second, 4));
+    }
+}
+
+TEST_F(toolkitLongText, AFieldShowsTheStartOnceItIsLeft)
+{
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(first, "1234567890123");
+    // Being edited it behaves as usual: the cursor, and with it the view,
+    // at the end of what was typed.
+    EXPECT_EQ(first->cursorPosition(), 13);
+    EXPECT_FALSE(ShowsTheStart(first, 3));
+
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    EXPECT_TRUE(ShowsTheStart(first, 3));
+
+    // Set while another control has the focus.
+    first->SetText("9876543210987");
+    EXPECT_TRUE(ShowsTheStart(first, 3));
+}
+
+TEST_F(toolkitLongText, AFieldKeepsItsPlaceWhileItsWindowIsInactive)
+{
+    HostForm* elsewhere = nullptr;
+    tk::Application->CreateForm(elsewhere);
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(first, "1234567890123");
+    QTest::keyClick(first, Qt::Key_Left);
+
+    // Still the field being edited: typing goes on where it stopped.
+    ASSERT_TRUE(Activate(elsewhere));
+    ASSERT_TRUE(Activate(form));
+    ASSERT_TRUE(first->hasFocus());
+    QTest::keyClicks(first, "x");
+    EXPECT_EQ(first->Text(), "123456789012x3");
+
+    // Also after the program has set its text meanwhile.
+    ASSERT_TRUE(Activate(elsewhere));
+    first->SetText("1234567890123");
+    ASSERT_TRUE(Activate(form));
+    QTest::keyClicks(first, "y");
+    EXPECT_EQ(first->Text(), "1234567890123y");
 }
 
 TEST(toolkitStaticText, TakesNoFocusAndUsesTheGivenCharacterHeight)
