@@ -1,5 +1,6 @@
 #include "viewer_actions.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -50,9 +51,39 @@ public:
 ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
     : QObject(&view), view_(view), panel_(panel), image_(view.Image)
 {
-    auto* save = new QShortcut(QKeySequence::Save, &view);
-    save->setContext(Qt::WindowShortcut);
-    connect(save, &QShortcut::activated, this, [this] { SavePictureAs(); });
+    // Actions of the window, so that their keys work there and the menu
+    // shows them.
+    auto addAction = [this, &view](const char* text, const QKeySequence& key) {
+        auto* action = new QAction(text, this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        view.addAction(action);
+        return action;
+    };
+    save_ = addAction("Save Picture As...", QKeySequence::Save);
+    connect(save_, &QAction::triggered, this, [this] { SavePictureAs(); });
+    // F9: in desktop programs it shows or hides a side panel, and neither
+    // the desktops nor the usual window managers take it for themselves.
+    showPanel_ = addAction("Show Control Panel", QKeySequence(Qt::Key_F9));
+    connect(showPanel_, &QAction::triggered, this, [this] { ShowControlPanel(); });
+
+    // The keyboard's ways to the context menu.  On X11 the Menu key comes
+    // as a context menu event of the window itself, and then as the key,
+    // which finds the menu already open: a window's shortcuts are not
+    // matched while a menu is open, so it never opens twice.  Shift+F10
+    // comes only as a key.
+    view.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&view, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu(view_.mapToGlobal(pos)); });
+    auto* menuKeys = new QShortcut(&view);
+    menuKeys->setKeys({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    menuKeys->setContext(Qt::WindowShortcut);
+    // At the middle of the window, where the platform puts it too.
+    connect(menuKeys, &QShortcut::activated, this, [this] {
+        PopupMenu(view_.mapToGlobal(QPoint(view_.width() / 2, view_.height() / 2)));
+    });
+
     view.Image->installEventFilter(this);
 }
 
@@ -85,6 +116,14 @@ void ViewerActions::ShowControlPanel()
     panel_.activateWindow();
 }
 
+void ViewerActions::PopupMenu(const QPoint& globalPos)
+{
+    QMenu menu(&view_);
+    menu.addAction(save_);
+    menu.addAction(showPanel_);
+    menu.exec(globalPos);
+}
+
 void ViewerActions::Turn(int dx, int dy)
 {
     // As the spin buttons would set them: the value read, moved, kept in range.
@@ -108,11 +147,7 @@ bool ViewerActions::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::ContextMenu: {
-        auto* e = static_cast<QContextMenuEvent*>(event);
-        QMenu menu(&view_);
-        menu.addAction("Save Picture As...", this, [this] { SavePictureAs(); });
-        menu.addAction("Show Control Panel", this, [this] { ShowControlPanel(); });
-        menu.exec(e->globalPos());
+        PopupMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
     }
     case QEvent::MouseButtonPress: {

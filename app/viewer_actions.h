@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPoint>
 
+class QAction;
 class TControl_Panel;
 class TDraw3D;
 
@@ -23,9 +24,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Opens the context menu at a point of the screen; returns when it closes.
+    void PopupMenu(const QPoint& globalPos);
+
     TDraw3D& view_;
     TControl_Panel& panel_;
     QObject* image_;
+    QAction* save_;
+    QAction* showPanel_;
     bool dragging_ = false;
     QPoint last_;
 };

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPointer>
 
 namespace tk {
@@ -113,6 +114,19 @@ std::string TButton::Caption() const { return text().toStdString(); }
 
 void TButton::SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
 
+void TButton::keyPressEvent(QKeyEvent* event)
+{
+    // Qt presses a button by Enter only when it is a dialog's default; here
+    // every focused button takes it.  With Ctrl, Alt or Meta it stays a
+    // shortcut's key.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 // ---------------------------------------------------------------------------
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
@@ -122,7 +136,11 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
 
 std::string TEdit::Text() const { return text().toStdString(); }
 
-void TEdit::SetText(const std::string& text) { setText(QString::fromStdString(text)); }
+void TEdit::SetText(const std::string& text)
+{
+    setText(QString::fromStdString(text));
+    ShowTextStart(this);
+}
 
 void TEdit::SetEnabled(bool enabled)
 {
@@ -137,8 +155,20 @@ void TEdit::focusOutEvent(QFocusEvent* event)
     // Only a move to another control counts as leaving the edit; the window
     // losing activation (or a popup opening) leaves the focus where it is.
     const Qt::FocusReason reason = event->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && Application)
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
+    setCursorPosition(0); // left: the start of the text shows
+    if (Application)
         Application->Raise(OnExit, this);
+}
+
+void ShowTextStart(QLineEdit* edit)
+{
+    // A line edit scrolls to keep its cursor in view, and setting a text puts
+    // the cursor at its end.  The window's focus control, not the
+    // application's: a window that is merely inactive keeps its edit as it was.
+    if (edit->window()->focusWidget() != edit)
+        edit->setCursorPosition(0);
 }
 
 // ---------------------------------------------------------------------------

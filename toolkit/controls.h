@@ -31,6 +31,10 @@ public:
     std::string Caption() const;
     void SetCaption(const std::string& caption);
     TNotifyEvent OnClick;
+
+protected:
+    // Enter and the keypad's Enter press the focused button, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class TEdit : public QLineEdit {
@@ -38,6 +42,8 @@ class TEdit : public QLineEdit {
 public:
     explicit TEdit(QWidget* parent);
     std::string Text() const;
+    // Outside editing the start of a long text shows; in the edit with the
+    // focus the text behaves as it always does (the cursor at its end).
     void SetText(const std::string& text);
     bool Enabled() const { return isEnabled(); }
     void SetEnabled(bool enabled);
@@ -49,6 +55,11 @@ public:
 protected:
     void focusOutEvent(QFocusEvent* event) override;
 };
+
+// Scrolls a line edit that is not being edited back to the start of its
+// text.  Being edited means being the focus control of its window, also
+// while that window is not the active one.
+void ShowTextStart(QLineEdit* edit);
 
 class TStaticText : public QLabel {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "controls.h"
 #include "runtime/number_text.h"
 
 namespace tk {
@@ -79,6 +80,7 @@ void TSpinEdit::SetText(const std::string& text)
 {
     // QLineEdit reports only a real change, which TextChanged turns into OnChange.
     editor_->setText(QString::fromStdString(text));
+    ShowTextStart(editor_);
 }
 
 int TSpinEdit::Value() const { return rt::SpinValue(Text(), min_); }
@@ -130,8 +132,11 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event)
 
     if (event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             CorrectIntoRange();
+            // Left: the start of the text shows, corrected or not.
+            editor_->setCursorPosition(0);
+        }
         return false;
     }
 

@@ -28,7 +28,9 @@ public:
     void SetIncrement(int v) { increment_ = v; }
 
     std::string Text() const;
-    // Raises OnChange when the text differs from the current one.
+    // Raises OnChange when the text differs from the current one.  Unless
+    // the spin edit is being edited the start of a long text shows, as it
+    // does once the spin edit is left.
     void SetText(const std::string& text);
     int Value() const;
     void SetValue(int value);

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "host_form.h"
@@ -12,6 +14,7 @@
 namespace {
 
 using tktest::HostForm;
+using tktest::ShowsTheStart;
 using tktest::ToolkitTest;
 
 class toolkitEditExit : public ToolkitTest {
@@ -88,6 +91,118 @@ TEST_F(toolkitEditExit, ADisabledEditTakesNeitherFocusNorTyping)
     // Its text can still be set by the program.
     second->SetText("1.02");
     EXPECT_EQ(second->Text(), "1.02");
+}
+
+TEST_F(toolkitEditExit, EnterPressesTheFocusedButtonAsSpaceDoes)
+{
+    int clicks = 0;
+    button->OnClick = [&](QObject* sender) {
+        EXPECT_EQ(sender, button);
+        ++clicks;
+    };
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int clicks;
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, 1},
+        {Qt::Key_Enter, Qt::KeypadModifier, 1},
+        {Qt::Key_Return, Qt::ShiftModifier, 1},
+        {Qt::Key_Space, Qt::NoModifier, 1},
+        // With Ctrl, Alt or Meta Enter is left to shortcuts.
+        {Qt::Key_Return, Qt::ControlModifier, 0},
+        {Qt::Key_Enter, Qt::KeypadModifier | Qt::AltModifier, 0},
+        {Qt::Key_Return, Qt::MetaModifier, 0},
+        {Qt::Key_A, Qt::NoModifier, 0},
+    };
+    button->setFocus(Qt::TabFocusReason);
+    for (const auto& c : cases) {
+        clicks = 0;
+        QTest::keyClick(button, c.key, c.modifiers);
+        EXPECT_EQ(clicks, c.clicks) << QKeySequence(c.key | c.modifiers).toString().toStdString();
+        EXPECT_TRUE(button->hasFocus());
+    }
+
+    // Enter in an edit presses no button.
+    clicks = 0;
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(toolkitEditExit, AnErrorOfTheButtonPressedByEnterIsReported)
+{
+    button->OnClick = [](QObject*) { throw std::runtime_error("Floating point division by zero"); };
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, "Floating point division by zero.");
+}
+
+// ---------------------------------------------------------------------------
+// Long texts: a field that is not being edited shows the start of its text.
+
+class toolkitLongText : public toolkitEditExit {
+protected:
+    void SetUp() override
+    {
+        toolkitEditExit::SetUp();
+        // As the control panel's narrow fields are.
+        for (tk::TEdit* edit : {first, second}) {
+            edit->setFont(tk::SansSerif(10));
+            edit->resize(39, 21);
+        }
+    }
+};
+
+TEST_F(toolkitLongText, ADisabledFieldShowsTheStartOfWhatItIsGiven)
+{
+    second->SetEnabled(false);
+    for (const char* text : {" 1.0E+0040", " 1.8E+0308", "-123456789012.00"}) {
+        second->SetText(text);
+        EXPECT_TRUE(ShowsTheStart(second, 4));
+    }
+}
+
+TEST_F(toolkitLongText, AFieldShowsTheStartOnceItIsLeft)
+{
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(first, "1234567890123");
+    // Being edited it behaves as usual: the cursor, and with it the view,
+    // at the end of what was typed.
+    EXPECT_EQ(first->cursorPosition(), 13);
+    EXPECT_FALSE(ShowsTheStart(first, 3));
+
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    EXPECT_TRUE(ShowsTheStart(first, 3));
+
+    // Set while another control has the focus.
+    first->SetText("9876543210987");
+    EXPECT_TRUE(ShowsTheStart(first, 3));
+}
+
+TEST_F(toolkitLongText, AFieldKeepsItsPlaceWhileItsWindowIsInactive)
+{
+    HostForm* elsewhere = nullptr;
+    tk::Application->CreateForm(elsewhere);
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(first, "1234567890123");
+    QTest::keyClick(first, Qt::Key_Left);
+
+    // Still the field being edited: typing goes on where it stopped.
+    ASSERT_TRUE(Activate(elsewhere));
+    ASSERT_TRUE(Activate(form));
+    ASSERT_TRUE(first->hasFocus());
+    QTest::keyClicks(first, "x");
+    EXPECT_EQ(first->Text(), "123456789012x3");
+
+    // Also after the program has set its text meanwhile.
+    ASSERT_TRUE(Activate(elsewhere));
+    first->SetText("1234567890123");
+    ASSERT_TRUE(Activate(form));
+    QTest::keyClicks(first, "y");
+    EXPECT_EQ(first->Text(), "1234567890123y");
 }
 
 TEST(toolkitStaticText, TakesNoFocusAndUsesTheGivenCharacterHeight)

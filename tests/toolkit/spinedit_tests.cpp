@@ -20,6 +20,7 @@
 namespace {
 
 using tktest::HostForm;
+using tktest::ShowsTheStart;
 using tktest::ToolkitTest;
 
 // The angle spin edit of the control panel: 1 to 89 in steps of 5, value 20,
@@ -204,6 +205,34 @@ TEST_F(toolkitSpinEdit, EnterIsRefusedAndChangesNothing)
     EXPECT_EQ(spin->Text(), "42");
     EXPECT_TRUE(changes.empty());
     EXPECT_EQ(returnPressed.count(), 0);
+}
+
+TEST_F(toolkitSpinEdit, ALongTextShowsItsStartOnceTheSpinEditIsLeft)
+{
+    spin->setFont(tk::SansSerif(10)); // as on the control panel
+    // Texts that are no whole number in range: leaving does not correct them.
+    for (const char* text : {"12345678901", "-9876543210", "+-1234567890"}) {
+        spin->setFocus(Qt::TabFocusReason);
+        Type(text);
+        QTest::keyClick(spin->Editor(), Qt::Key_Tab);
+        ASSERT_TRUE(other->hasFocus());
+        EXPECT_EQ(spin->Text(), text);
+        EXPECT_TRUE(ShowsTheStart(spin->Editor(), 3)) << text;
+    }
+    // Set while another control has the focus (the view's mouse does that).
+    spin->SetText("98765432109");
+    EXPECT_TRUE(ShowsTheStart(spin->Editor(), 3));
+}
+
+TEST_F(toolkitSpinEdit, StepsWhileBeingEditedLeaveTheCursorAtTheEnd)
+{
+    Type("40");
+    QTest::keyClick(spin->Editor(), Qt::Key_Up);
+    QTest::keyClicks(spin->Editor(), "1");
+    EXPECT_EQ(spin->Text(), "451");
+    QTest::mouseClick(spin->DownButton(), Qt::LeftButton);
+    QTest::keyClicks(spin->Editor(), "2");
+    EXPECT_EQ(spin->Text(), "892");
 }
 
 TEST_F(toolkitSpinEdit, HoldingAButtonRepeatsTheStep)
