@@ -6,11 +6,15 @@
 #include "Graph3d_2005/Graph3d.h"
 #include "command_line.h"
 #include "render.h"
+#include "startup.h"
 #include "toolkit/application.h"
 #include "viewer_actions.h"
 
 int main(int argc, char** argv)
 {
+    // A std::bad_alloc that no one catches ends the process with one line
+    // (std::terminate, before any unwinding).
+    EndOnOutOfMemory();
     const CommandLine command = ParseCommandLine(argc, argv);
     switch (command.action) {
     case CommandLine::Action::Help:
@@ -30,6 +34,10 @@ int main(int argc, char** argv)
 
     tk::TApplication application(argc, argv);
     application.CreateForm(Control_Panel);
-    new ViewerActions(*Draw3D, *Control_Panel);
-    return application.Run();
+    if (!application.OutOfMemory())
+        new ViewerActions(*Draw3D, *Control_Panel);
+    const int status = application.Run();
+    if (application.OutOfMemory())
+        EndOutOfMemory();
+    return status;
 }
