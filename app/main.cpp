@@ -1,6 +1,7 @@
 // The program block: the control panel is created first; its creation
 // handler creates the view window, which so becomes the main window.
 #include <iostream>
+#include <memory>
 
 #include "ControlPanel/ControlPanel.h"
 #include "Graph3d_2005/Graph3d.h"
@@ -27,12 +28,18 @@ int main(int argc, char** argv)
         std::cerr << "palvoran: " << command.problem << '\n' << kUsage << '\n';
         return 2;
     case CommandLine::Action::Render:
+        if (!EnoughDescriptors(kRenderDescriptors))
+            return 1;
         return Render(argc, argv, command);
     case CommandLine::Action::Windows:
         break;
     }
 
+    if (!EnoughDescriptors(kWindowDescriptors))
+        return 1;
+    auto watch = std::make_unique<StartUpWatch>(StartUpWatch::Mode::Windows);
     tk::TApplication application(argc, argv);
+    watch.reset();
     application.CreateForm(Control_Panel);
     if (!application.OutOfMemory())
         new ViewerActions(*Draw3D, *Control_Panel);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include "ControlPanel/ControlPanel.h"
 #include "Graph3d_2005/Graph3d.h"
@@ -22,7 +23,9 @@ int Render(int argc, char** argv, const CommandLine& request)
         if (type == QtCriticalMsg || type == QtFatalMsg)
             std::cerr << message.toStdString() << '\n';
     });
+    auto watch = std::make_unique<StartUpWatch>(StartUpWatch::Mode::Render);
     tk::TApplication application(argc, argv);
+    watch.reset();
     std::string error;
     application.SetErrorReporter([&error](const std::string&, const std::string& text) { error = text; });
     application.CreateForm(Control_Panel);
