@@ -1,17 +1,30 @@
 #pragma once
 // The program's command line.
+//
+// One rule set, whatever the order: every word is an option of the table
+// below (or the value of the option before it); an unknown option, a stray
+// word, an option given twice or an option without its value refuses the
+// whole line.  A value is given as "--name VALUE" or "--name=VALUE"; a value
+// that begins with "--" (or is "-h") has to take the second form.  A line
+// that is otherwise valid and holds --help (-h) or --version asks for that.
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct CommandLine {
     enum class Action { Windows, Render, Help, Version, Usage };
     Action action = Action::Windows;
     std::string file;                  // --render FILE
     std::optional<std::string> x1, x2, y1, alfa, beta;
-    std::string problem;               // why the command line was refused
+    std::string problem;               // why the command line was refused: one line
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// `text` in single quotes, with every byte that could break or garble the
+// line written as an escape: control characters (\n, \t, \r, \xHH), the
+// quote and the backslash, and bytes that are no UTF-8.
+std::string Quoted(std::string_view text);
 
 extern const char* const kUsage;
 extern const char* const kVersion;

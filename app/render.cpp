@@ -2,27 +2,43 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include <unistd.h>
 
 #include "ControlPanel/ControlPanel.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "picture_file.h"
+#include "startup.h"
 #include "toolkit/application.h"
 
 int Render(int argc, char** argv, const CommandLine& request)
 {
-    // No display is needed: the windows live on Qt's offscreen platform.
-    // Qt's notes about that platform are not for the user of a command.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!MemoryAvailable(kRenderMemory))
+        EndOutOfMemory();
+    // No display is needed: the windows live on Qt's minimal platform, which
+    // has no fonts either (fontconfig, short of memory, prints errors of its
+    // own and crashes).  Qt's notes about that platform are not for the user
+    // of a command.
+    setenv("QT_QPA_PLATFORM", "minimal", 1);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
         if (type == QtCriticalMsg || type == QtFatalMsg)
             std::cerr << message.toStdString() << '\n';
     });
+    auto watch = std::make_unique<StartUpWatch>(StartUpWatch::Mode::Render);
     tk::TApplication application(argc, argv);
+    watch.reset();
     std::string error;
     application.SetErrorReporter([&error](const std::string&, const std::string& text) { error = text; });
     application.CreateForm(Control_Panel);
+    // A handler stopped short at a failed allocation: nothing further is sound.
+    if (application.OutOfMemory())
+        EndOutOfMemory();
+    // No one sees these windows, so they are not painted: Qt's image drawing
+    // hands work to helper threads and, short of memory for a thread, waits
+    // for it for ever.
+    Draw3D->setUpdatesEnabled(false);
+    Control_Panel->setUpdatesEnabled(false);
 
     TControl_Panel& panel = *Control_Panel;
     if (request.x1)
@@ -43,6 +59,8 @@ int Render(int argc, char** argv, const CommandLine& request)
     // The picture is what "Start" makes of these inputs.
     error.clear();
     application.Raise([&panel](QObject* s) { panel.Construction(s); }, panel.Start_Button);
+    if (application.OutOfMemory())
+        EndOutOfMemory();
     if (!error.empty()) {
         std::cerr << error << '\n';
         return 1;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 
 #include "forms.h"
 
@@ -94,11 +95,12 @@ void TApplication::DestroyForms()
     for (auto it = forms.rbegin(); it != forms.rend(); ++it)
         delete *it;
     terminated_ = false;
+    outOfMemory_ = false;
 }
 
 int TApplication::Run()
 {
-    if (mainForm_)
+    if (mainForm_ && !outOfMemory_)
         mainForm_->show();
     // Terminate() before the loop runs ends it at once, as it would inside.
     int code = 0;
@@ -108,7 +110,7 @@ int TApplication::Run()
         running_ = false;
     }
     terminated_ = false;
-    return code;
+    return outOfMemory_ ? kOutOfMemoryStatus : code;
 }
 
 void TApplication::Terminate()
@@ -160,6 +162,8 @@ void TApplication::Restore()
 
 void TApplication::Guard(const std::function<void()>& body) noexcept
 {
+    if (outOfMemory_)
+        return;
     try {
         if (body)
             body();
@@ -172,7 +176,7 @@ void TApplication::Guard(const std::function<void()>& body) noexcept
 
 void TApplication::Raise(const TNotifyEvent& handler, QObject* sender) noexcept
 {
-    if (!handler)
+    if (!handler || outOfMemory_)
         return;
     try {
         handler(sender);
@@ -185,11 +189,27 @@ void TApplication::Raise(const TNotifyEvent& handler, QObject* sender) noexcept
 
 void TApplication::HandleException(const std::exception& e) noexcept
 {
+    // Not an error to report and go on from: the handler was abandoned at
+    // some allocation, with its objects in whatever state that left them.
+    if (dynamic_cast<const std::bad_alloc*>(&e)) {
+        HandleOutOfMemory();
+        return;
+    }
     try {
         Report(std::string(e.what()) + ".");
     } catch (...) {
         // Building the text failed (out of memory): nothing more can be said.
     }
+}
+
+void TApplication::HandleOutOfMemory() noexcept
+{
+    // A report that runs out of memory in its turn comes back here.
+    if (outOfMemory_)
+        return;
+    outOfMemory_ = true;
+    Report("Out of memory.");
+    Terminate();
 }
 
 void TApplication::ReportUnknown() noexcept

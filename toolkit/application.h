@@ -50,12 +50,13 @@ public:
     }
 
     TForm* MainForm() const { return mainForm_; }
-    // Destroys every form and forgets the main window (tests start afresh).
+    // Destroys every form and forgets the main window and an out-of-memory
+    // ending (tests start afresh).
     void DestroyForms();
     const std::vector<TForm*>& Forms() const { return forms_; }
 
     // Shows the main window and dispatches events until Terminate().
-    // Returns the exit code (0).
+    // Returns the exit code: 0, or kOutOfMemoryStatus.
     int Run();
     // Ends the message loop; Run() then returns.
     void Terminate();
@@ -71,7 +72,8 @@ public:
     void Restore();
 
     // The error boundary.  Runs `body`; an exception that escapes it is
-    // reported by HandleException and goes no further.
+    // reported by HandleException and goes no further.  Once memory has run
+    // out, bodies are no longer run.
     void Guard(const std::function<void()>& body) noexcept;
     // Calls `handler(sender)` inside the error boundary, if it is set.
     void Raise(const TNotifyEvent& handler, QObject* sender) noexcept;
@@ -79,7 +81,15 @@ public:
     // The default report: a modal message box with a stop icon, one OK
     // button, the title as caption and the message followed by a full stop.
     // While it is shown the windows take no input.
+    // std::bad_alloc is no error to go on from: see OutOfMemory().
     void HandleException(const std::exception& e) noexcept;
+
+    // Memory ran out in a handler.  Whatever the handler left half done
+    // cannot be trusted, so the program ends: "Out of memory." is reported
+    // if that can still be done, no further handler runs, and Run() returns
+    // kOutOfMemoryStatus (at once if the loop has not started yet).
+    static constexpr int kOutOfMemoryStatus = 1;
+    bool OutOfMemory() const { return outOfMemory_; }
 
     // Replaces the message box (tests): receives caption and text.
     using ErrorReporter = std::function<void(const std::string& caption, const std::string& text)>;
@@ -95,6 +105,7 @@ private:
     void Forget(TForm* form) noexcept;
     void Construct(TForm* form);
     void Report(const std::string& text) noexcept;
+    void HandleOutOfMemory() noexcept;
 
     std::unique_ptr<QApplication> qt_;
     std::string title_;
@@ -104,6 +115,7 @@ private:
     std::vector<TForm*> hiddenByMinimize_;
     bool running_ = false;
     bool terminated_ = false;
+    bool outOfMemory_ = false;
     std::function<void(int)> haltHook_;
     ErrorReporter reporter_;
     std::unique_ptr<QMessageBox> reportBox_;

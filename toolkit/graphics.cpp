@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -27,6 +28,8 @@ std::int64_t ClampToRange(double v, std::int64_t lo, std::int64_t hi)
     return static_cast<std::int64_t>(v);
 }
 
+TBitmap::AllocationHook allocationHook = nullptr;
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -34,31 +37,35 @@ std::int64_t ClampToRange(double v, std::int64_t lo, std::int64_t hi)
 
 TBitmap::TBitmap() : canvas_(std::make_unique<TCanvas>(*this)) {}
 
-void TBitmap::SetPixelFormat(TPixelFormat format)
-{
-    format_ = format;
-    Reallocate();
-}
+void TBitmap::SetAllocationHook(AllocationHook hook) { allocationHook = hook; }
 
-void TBitmap::SetWidth(int w)
-{
-    width_ = std::max(w, 0);
-    Reallocate();
-}
+void TBitmap::SetPixelFormat(TPixelFormat format) { Reallocate(format, width_, height_); }
 
-void TBitmap::SetHeight(int h)
-{
-    height_ = std::max(h, 0);
-    Reallocate();
-}
+void TBitmap::SetWidth(int w) { Reallocate(format_, std::max(w, 0), height_); }
 
-void TBitmap::Reallocate()
+void TBitmap::SetHeight(int h) { Reallocate(format_, width_, std::max(h, 0)); }
+
+void TBitmap::Reallocate(TPixelFormat format, int width, int height)
 {
     // Whatever the pixel format, the memory is kept as 24-bit rows: the
     // program only ever asks for 24 bits, and the row rule then holds for
     // every bitmap handed out.  Rows are padded to a multiple of 4 bytes.
-    stride_ = (static_cast<std::size_t>(width_) * 3 + 3) & ~static_cast<std::size_t>(3);
-    pixels_.assign(stride_ * static_cast<std::size_t>(height_), 0);
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~static_cast<std::size_t>(3);
+    // At most about 2^63 bytes: no overflow in size_t.
+    const std::size_t bytes = stride * static_cast<std::size_t>(height);
+    if (allocationHook)
+        allocationHook(bytes);
+    // More than a vector can hold is as much out of memory as a failed allocation.
+    if (bytes > pixels_.max_size())
+        throw std::bad_alloc();
+    std::vector<std::uint8_t> pixels(bytes, 0);
+
+    // Nothing below can fail.
+    pixels_.swap(pixels);
+    format_ = format;
+    width_ = width;
+    height_ = height;
+    stride_ = stride;
 }
 
 std::uint8_t* TBitmap::ScanLine(int row)

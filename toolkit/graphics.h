@@ -69,9 +69,17 @@ public:
     // A QImage (Format_BGR888) sharing this bitmap's memory; valid until the size changes.
     QImage View() const;
 
+    // Called with the byte count before every allocation of pixel memory; it
+    // may throw std::bad_alloc (tests make allocations fail through it).
+    using AllocationHook = void (*)(std::size_t bytes);
+    static void SetAllocationHook(AllocationHook hook);
+
 private:
     friend class TCanvas; // draws straight into pixels_
-    void Reallocate();
+    // Sets format, width and height together with memory for them.  The
+    // memory is allocated before anything is stored: when that fails
+    // (std::bad_alloc) the bitmap stays exactly as it was.
+    void Reallocate(TPixelFormat format, int width, int height);
     TPixelFormat format_ = TPixelFormat::pfDevice;
     int width_ = 0;
     int height_ = 0;

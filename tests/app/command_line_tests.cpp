@@ -47,6 +47,85 @@ TEST(CommandLineTest, Actions)
     }
 }
 
+// One rule set whatever the order: each refusal names what is wrong, quoted,
+// and on one line.
+TEST(CommandLineTest, RefusalsNameTheWordAtFault)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* problem;
+    };
+    const Case cases[] = {
+        // Unknown options, before or after --help and --version.
+        {{"--bogus", "--help"}, "unknown option '--bogus'"},
+        {{"--help", "--bogus"}, "unknown option '--bogus'"},
+        {{"--version", "--bogus=1"}, "unknown option '--bogus'"},
+        {{"-h", "-x"}, "unknown option '-x'"},
+        {{"--render", "a.png", "--gamma", "3"}, "unknown option '--gamma'"},
+        {{"--help", "a.png"}, "unexpected argument 'a.png' (options begin with --)"},
+        {{"--"}, "unknown option '--'"},
+        {{"-"}, "unknown option '-'"},
+        // Given twice, in any spelling.
+        {{"--render", "a.png", "--alfa", "1", "--alfa=2"}, "option '--alfa' given more than once"},
+        {{"--render", "a.png", "--render", "b.png"}, "option '--render' given more than once"},
+        {{"--help", "--help"}, "option '--help' given more than once"},
+        {{"--help", "-h"}, "option '-h' given more than once"},
+        {{"--version", "--version"}, "option '--version' given more than once"},
+        // A missing value is the option's fault, not the next word's.
+        {{"--render", "--x1", "a.png"}, "option '--render' needs a value"},
+        {{"--render", "a.png", "--x1", "--x2", "3"}, "option '--x1' needs a value"},
+        {{"--render", "a.png", "--beta"}, "option '--beta' needs a value"},
+        {{"--render", "a.png", "--beta", "-h"}, "option '--beta' needs a value"},
+        {{"--render"}, "option '--render' needs a value"},
+        {{"--render", "--help"}, "option '--render' needs a value"},
+        {{"--render="}, "option '--render' needs a file name"},
+        {{"--render", ""}, "option '--render' needs a file name"},
+        {{"--help=yes"}, "option '--help' takes no value"},
+        {{"--x1", "-2"}, "the input options go with --render FILE"},
+        {{"--beta", "3", "--help"}, "the input options go with --render FILE"},
+        // Names are quoted, and nothing in them can break the line.
+        {{"--render", "a.png", "--bad\nname"}, "unknown option '--bad\\nname'"},
+        {{"x\ty\rz"}, "unexpected argument 'x\\ty\\rz' (options begin with --)"},
+        {{"--it's\\"}, "unknown option '--it\\'s\\\\'"},
+        {{"--\x1b[2J\x7f"}, "unknown option '--\\x1b[2J\\x7f'"},
+        {{"--\xff\xfe"}, "unknown option '--\\xff\\xfe'"},
+        {{"--\xc3(\xe2\x82"}, "unknown option '--\\xc3(\\xe2\\x82'"},
+        {{"--\xc0\xaf"}, "unknown option '--\\xc0\\xaf'"}, // an overlong '/'
+        {{"--\xc2\x85\xe2\x80\xa8"}, "unknown option '--\\u0085\\u2028'"},
+        {{"--gr\xc3\xb6\xc3\x9f" "e"}, "unknown option '--gr\xc3\xb6\xc3\x9f" "e'"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const char* a : c.args)
+            line += Quoted(a) + " ";
+        const CommandLine parsed = Parse(c.args);
+        EXPECT_EQ(parsed.action, Action::Usage) << line;
+        EXPECT_EQ(parsed.problem, c.problem) << line;
+    }
+}
+
+// --help and --version answer only a line that is otherwise valid; help
+// comes first.
+TEST(CommandLineTest, HelpAndVersionWithOtherOptions)
+{
+    struct Case {
+        std::vector<const char*> args;
+        Action action;
+    };
+    const Case cases[] = {
+        {{"-h"}, Action::Help},
+        {{"--render", "a.png", "--help"}, Action::Help},
+        {{"--help", "--render", "a.png", "--x1=--5"}, Action::Help},
+        {{"--version", "--help"}, Action::Help},
+        {{"--render", "a.png", "--alfa", "3", "--version"}, Action::Version},
+    };
+    for (const Case& c : cases) {
+        const CommandLine parsed = Parse(c.args);
+        EXPECT_EQ(parsed.action, c.action) << c.args.size();
+        EXPECT_EQ(parsed.problem, "");
+    }
+}
+
 TEST(CommandLineTest, TextsAreTakenAsTheyAre)
 {
     const CommandLine c = Parse({"--render", "out.ppm", "--x1", "-2", "--x2=1e5x", "--y1", "",
@@ -58,6 +137,14 @@ TEST(CommandLineTest, TextsAreTakenAsTheyAre)
     EXPECT_EQ(c.y1, "");
     EXPECT_EQ(c.alfa, "-");
     EXPECT_EQ(c.beta, " 30");
+
+    // A value that begins with "--" is given after '='; "-" is a value.
+    const CommandLine d = Parse({"--x1=--5", "--render", "-", "--alfa", "-h5", "--beta=-h"});
+    ASSERT_EQ(d.action, Action::Render) << d.problem;
+    EXPECT_EQ(d.file, "-");
+    EXPECT_EQ(d.x1, "--5");
+    EXPECT_EQ(d.alfa, "-h5");
+    EXPECT_EQ(d.beta, "-h");
 }
 
 TEST(CommandLineTest, OptionsLeftOutStayUnset)

@@ -8,12 +8,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 #include "host_form.h"
 #include "runtime/float_error.h"
 #include "toolkit/controls.h"
+#include "toolkit/graphics.h"
+#include "toolkit/image.h"
 
 namespace {
 
@@ -236,6 +240,155 @@ TEST(toolkitHaltDeathTest, EndsTheProcessAtOnceWithTheCode)
             std::fprintf(stderr, "still running");
         },
         ::testing::ExitedWithCode(7), "^$");
+}
+
+// ---------------------------------------------------------------------------
+// Out of memory
+
+class toolkitOutOfMemory : public ToolkitTest {
+protected:
+    void TearDown() override
+    {
+        tk::TBitmap::SetAllocationHook(nullptr);
+        ToolkitTest::TearDown();
+    }
+};
+
+class AllocatingObject : public QObject {
+public:
+    static const QEvent::Type kType;
+    bool event(QEvent* e) override
+    {
+        if (e->type() == kType)
+            throw std::bad_alloc();
+        return QObject::event(e);
+    }
+};
+const QEvent::Type AllocatingObject::kType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Whichever way a failed allocation comes to the boundary, it is reported as
+// what it is, once; no handler runs after it, and the program's loop ends
+// with a non-zero status.
+TEST_F(toolkitOutOfMemory, EveryWayToTheBoundaryEndsTheProgram)
+{
+    const struct {
+        const char* way;
+        void (*raise)();
+    } cases[] = {
+        {"Guard", [] { tk::Application->Guard([] { throw std::bad_alloc(); }); }},
+        {"Raise", [] { tk::Application->Raise([](QObject*) { throw std::bad_alloc(); }, nullptr); }},
+        {"notify",
+         [] {
+             AllocatingObject object;
+             QEvent sent(AllocatingObject::kType);
+             QCoreApplication::sendEvent(&object, &sent);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        tk::Application->DestroyForms();
+        reports.clear();
+        HostForm* form = nullptr;
+        tk::Application->CreateForm(form);
+        EXPECT_FALSE(tk::Application->OutOfMemory());
+
+        c.raise();
+        EXPECT_TRUE(tk::Application->OutOfMemory());
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].text, "Out of memory.");
+
+        bool ran = false;
+        tk::Application->Guard([&] { ran = true; });
+        tk::Application->Raise([&](QObject*) { ran = true; }, nullptr);
+        tk::Application->Guard([] { throw std::bad_alloc(); });
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(reports.size(), 1u);
+
+        // The loop, not yet started, ends at once.
+        QObject context;
+        QTimer::singleShot(10000, &context, [] { tk::Application->Terminate(); });
+        EXPECT_EQ(tk::Application->Run(), tk::TApplication::kOutOfMemoryStatus);
+    }
+    // Starting afresh forgets it.
+    tk::Application->DestroyForms();
+    EXPECT_FALSE(tk::Application->OutOfMemory());
+}
+
+TEST_F(toolkitOutOfMemory, AHandlerInTheLoopEndsItWithTheStatus)
+{
+    HostForm* form = nullptr;
+    tk::Application->CreateForm(form);
+    auto* button = new tk::TButton(form);
+    tk::SetBounds(button, 10, 10, 60, 24);
+    int clicks = 0;
+    button->OnClick = [&](QObject*) {
+        ++clicks;
+        throw std::bad_alloc();
+    };
+    QObject context; // ends the timers with the test
+    bool timedOut = false;
+    QTimer::singleShot(0, &context, [&] {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    QTimer::singleShot(10000, &context, [&] {
+        timedOut = true;
+        tk::Application->Terminate();
+    });
+    EXPECT_EQ(tk::Application->Run(), tk::TApplication::kOutOfMemoryStatus);
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(clicks, 1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, "Out of memory.");
+}
+
+// The view window sizes its bitmap in a creation handler and then clears
+// its rows.  When that allocation fails, the bitmap keeps no height without
+// memory, and nothing goes on to draw: the program ends.
+TEST_F(toolkitOutOfMemory, ABitmapThatCannotBeHadEndsTheProgramUnchanged)
+{
+    struct ImageForm : HostForm {
+        tk::TImage* image = nullptr;
+        int cleared = 0;
+        ImageForm()
+        {
+            OnCreate = [this](QObject*) {
+                image = new tk::TImage(this);
+                tk::TBitmap& bitmap = image->Picture().Bitmap();
+                bitmap.SetPixelFormat(tk::TPixelFormat::pf24bit);
+                bitmap.SetWidth(500);
+                bitmap.SetHeight(505);
+                Clear();
+            };
+        }
+        void Clear()
+        {
+            tk::TBitmap& bitmap = image->Picture().Bitmap();
+            for (int r = 0; r < bitmap.Height(); ++r)
+                std::memset(bitmap.ScanLine(r), 255, bitmap.BytesPerLine());
+            ++cleared;
+        }
+    };
+    tk::TBitmap::SetAllocationHook([](std::size_t bytes) {
+        if (bytes > 1000)
+            throw std::bad_alloc();
+    });
+    ImageForm* form = nullptr;
+    tk::Application->CreateForm(form);
+    ASSERT_NE(form->image, nullptr);
+    const tk::TBitmap& bitmap = form->image->Picture().Bitmap();
+    EXPECT_EQ(bitmap.Width(), 500);
+    EXPECT_EQ(bitmap.Height(), 0);
+    EXPECT_EQ(form->cleared, 0);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, "Out of memory.");
+
+    // A later handler (a "Start" pressed) does not run.
+    tk::Application->Raise([form](QObject*) { form->Clear(); }, nullptr);
+    EXPECT_EQ(form->cleared, 0);
+    QObject context;
+    QTimer::singleShot(10000, &context, [] { tk::Application->Terminate(); });
+    EXPECT_EQ(tk::Application->Run(), tk::TApplication::kOutOfMemoryStatus);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,8 +6,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <random>
 #include <set>
+#include <string>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -200,6 +202,69 @@ TEST(toolkitBitmap, ViewSharesTheMemoryInBlueGreenRedOrder)
 
     tk::TBitmap empty;
     EXPECT_TRUE(empty.View().isNull());
+}
+
+// Allocations of more than this many bytes fail while the hook is set.
+std::size_t gAllocationLimit = 0;
+
+struct FailingAllocations {
+    explicit FailingAllocations(std::size_t limit)
+    {
+        gAllocationLimit = limit;
+        tk::TBitmap::SetAllocationHook([](std::size_t bytes) {
+            if (bytes > gAllocationLimit)
+                throw std::bad_alloc();
+        });
+    }
+    ~FailingAllocations() { tk::TBitmap::SetAllocationHook(nullptr); }
+};
+
+TEST(toolkitBitmap, AFailedAllocationLeavesTheBitmapAsItWas)
+{
+    tk::TBitmap bmp;
+    MakeBitmap(bmp, 20, 10);
+    for (int r = 0; r < 10; ++r)
+        for (std::size_t i = 0; i < bmp.BytesPerLine(); ++i)
+            bmp.ScanLine(r)[i] = static_cast<std::uint8_t>(r * 31 + i);
+    const std::uint8_t* memory = bmp.ScanLine(0);
+
+    FailingAllocations fail(1000);
+    const struct {
+        const char* what;
+        void (*change)(tk::TBitmap&);
+    } cases[] = {
+        {"taller", [](tk::TBitmap& b) { b.SetHeight(505); }},
+        {"wider", [](tk::TBitmap& b) { b.SetWidth(500); }},
+        {"format", [](tk::TBitmap& b) { b.SetPixelFormat(tk::TPixelFormat::pfDevice); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "format")
+            gAllocationLimit = 0; // even the same size fails now
+        EXPECT_THROW(c.change(bmp), std::bad_alloc);
+        EXPECT_EQ(bmp.Width(), 20);
+        EXPECT_EQ(bmp.Height(), 10);
+        EXPECT_EQ(bmp.BytesPerLine(), 60u);
+        EXPECT_EQ(bmp.PixelFormat(), tk::TPixelFormat::pf24bit);
+        EXPECT_EQ(bmp.ScanLine(0), memory);
+        EXPECT_THROW(bmp.ScanLine(10), std::out_of_range);
+        bool intact = true;
+        for (int r = 0; r < 10; ++r)
+            for (std::size_t i = 0; i < bmp.BytesPerLine(); ++i)
+                intact = intact && bmp.ScanLine(r)[i] == static_cast<std::uint8_t>(r * 31 + i);
+        EXPECT_TRUE(intact);
+    }
+}
+
+// INT_MAX rows of INT_MAX pixels exceed what any vector can hold: that is
+// as much a failed allocation as any other.
+TEST(toolkitBitmap, MoreThanMemoryCanHoldIsOutOfMemory)
+{
+    tk::TBitmap bmp;
+    MakeBitmap(bmp, INT_MAX, 0);
+    EXPECT_THROW(bmp.SetHeight(INT_MAX), std::bad_alloc);
+    EXPECT_EQ(bmp.Height(), 0);
+    EXPECT_EQ(bmp.Width(), INT_MAX);
 }
 
 TEST(toolkitCanvas, PenColourIsStoredAsBlueGreenRed)
