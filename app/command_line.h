@@ -21,10 +21,6 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
-// `text` in single quotes, with every byte that could break or garble the
-// line written as an escape: control characters (\n, \t, \r, \xHH), the
-// quote and the backslash, and bytes that are no UTF-8.
-std::string Quoted(std::string_view text);
 
 extern const char* const kUsage;
 extern const char* const kVersion;

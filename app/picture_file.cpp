@@ -20,6 +20,7 @@
 #include <new>
 #include <optional>
 
+#include "quoted.h"
 #include "toolkit/graphics.h"
 
 namespace {
@@ -255,47 +256,6 @@ std::string Replace(const std::string& target, const struct stat* old, const QBy
     return {};
 }
 
-void AppendHex(std::string& out, unsigned char c)
-{
-    static const char digits[] = "0123456789abcdef";
-    out += "\\x";
-    out += digits[c >> 4];
-    out += digits[c & 15];
-}
-
-// The length of the well-formed UTF-8 sequence at the start of `s`, or 0.
-std::size_t Utf8Length(std::string_view s)
-{
-    const auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0)
-            low = 0xa0;
-        if (lead == 0xed)
-            high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0)
-            low = 0x90;
-        if (lead == 0xf4)
-            high = 0x8f;
-    } else {
-        return 0;
-    }
-    if (s.size() < length || byte(1) < low || byte(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xbf)
-            return 0;
-    return length;
-}
-
 } // namespace
 
 PictureFileCalls& PictureFileCallsForTesting()
@@ -303,46 +263,9 @@ PictureFileCalls& PictureFileCallsForTesting()
     return calls;
 }
 
-std::string QuoteName(std::string_view name)
-{
-    std::string out = "'";
-    for (std::size_t i = 0; i < name.size();) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (c < 0x80) {
-            if (c == '\'' || c == '\\') {
-                out += '\\';
-                out += static_cast<char>(c);
-            } else if (c == '\n') {
-                out += "\\n";
-            } else if (c == '\t') {
-                out += "\\t";
-            } else if (c < 0x20 || c == 0x7f) {
-                AppendHex(out, c);
-            } else {
-                out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        const std::size_t length = Utf8Length(name.substr(i));
-        // The C1 controls (U+0080 to U+009F) are escaped like the others.
-        const bool control = length == 2 && c == 0xc2 && static_cast<unsigned char>(name[i + 1]) < 0xa0;
-        if (length == 0 || control) {
-            for (std::size_t k = 0; k < std::max<std::size_t>(length, 1); ++k)
-                AppendHex(out, static_cast<unsigned char>(name[i + k]));
-            i += std::max<std::size_t>(length, 1);
-        } else {
-            out.append(name.substr(i, length));
-            i += length;
-        }
-    }
-    out += '\'';
-    return out;
-}
-
 std::string SavePicture(const tk::TBitmap& bitmap, const std::string& path)
 {
-    const std::string prefix = "cannot write " + QuoteName(path) + ": ";
+    const std::string prefix = "cannot write " + Quoted(path) + ": ";
     const std::optional<Format> format = FormatOf(path);
     if (!format)
         return prefix + "unknown picture format (use a .png, .bmp or .ppm file name)";

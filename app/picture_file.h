@@ -24,10 +24,6 @@ std::string SavePicture(const tk::TBitmap& bitmap, const std::string& path);
 // "--render -"); `shown` names it in the message on failure.
 std::string StreamPicture(const tk::TBitmap& bitmap, int fd, const std::string& shown);
 
-// A file name as messages show it: in single quotes, with a quote, a
-// backslash, a control character or a byte that is no UTF-8 written as an
-// escape, so that a message is always one line of text.
-std::string QuoteName(std::string_view name);
 
 // The system calls the writer makes after encoding, replaceable so that tests
 // can make a failure that cannot be made for real.

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "quoted.h"
 
 namespace {
 

@@ -290,26 +290,4 @@ TEST_F(PictureFileTest, ANameIsTheBytesItIs)
                   "': unknown picture format (use a .png, .bmp or .ppm file name)");
 }
 
-TEST(QuoteName, OneLineOfTextWhateverTheBytes)
-{
-    struct Case {
-        std::string name;
-        std::string quoted;
-    };
-    const Case cases[] = {
-        {"a.png", "'a.png'"},
-        {"", "''"},
-        {"it's\\x", "'it\\'s\\\\x'"},
-        {"a\nb\tc\rd\x1b[2J\x7f", "'a\\nb\\tc\\x0dd\\x1b[2J\\x7f'"},
-        {"gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80.png", "'gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80.png'"},
-        {"\xff\xfe", "'\\xff\\xfe'"},
-        {"\xc2\x85\xc2\x9b", "'\\xc2\\x85\\xc2\\x9b'"},
-        {"\xc3", "'\\xc3'"},
-        {"\xe2\x82", "'\\xe2\\x82'"},
-        {"\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80", "'\\xc0\\xaf\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80'"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(QuoteName(c.name), c.quoted) << c.name;
-}
-
 } // namespace
