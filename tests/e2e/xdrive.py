@@ -476,6 +476,42 @@ class Screen:
         x, y = self.origin(view)
         return self.grab_rgb(x + IMAGE_OFFSET[0], y + IMAGE_OFFSET[1], VISIBLE_W, VISIBLE_H)
 
+    def grab_control(self, panel, name):
+        """The pixels of one of the control panel's controls."""
+        x, y = self.origin(panel)
+        left, top, w, h = CONTROLS[name]
+        return self.grab_rgb(x + left, y + top, w, h)
+
+    def wait_steady_control(self, panel, name, differing_from, timeout):
+        """The control's pixels once they differ from `differing_from` and
+        have stayed the same for a moment (a repaint lands after the input
+        that caused it); fails naming the control if they never change."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while True:
+            shown = self.grab_control(panel, name)
+            if shown != differing_from and shown == last:
+                return shown
+            if time.monotonic() > deadline:
+                raise Failure("%s: its pixels did not change within %.0f s" % (name, timeout))
+            last = shown
+            time.sleep(0.1)
+
+    # -- popups ----------------------------------------------------------
+
+    def popups(self):
+        """The viewable override-redirect top-level windows: menus and
+        other popups, which no window manager frames."""
+        found = []
+        for w in self.root.query_tree().children:
+            try:
+                a = w.get_attributes()
+            except error.XError:
+                continue
+            if a.override_redirect and a.map_state == X.IsViewable:
+                found.append(w)
+        return found
+
 
 XK_SHIFT_L = 0xFFE1
 XK_CONTROL_L = 0xFFE3
@@ -485,6 +521,12 @@ XK_BACKSPACE = 0xFF08
 
 NORMAL_STATE = 1
 ICONIC_STATE = 3
+
+XK_KP_ENTER = 0xFF8D
+XK_ESCAPE = 0xFF1B
+XK_MENU = 0xFF67
+XK_F9 = 0xFFC6
+XK_F10 = 0xFFC7
 
 
 # -- reference pictures ------------------------------------------------------
