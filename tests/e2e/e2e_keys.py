@@ -115,8 +115,12 @@ class Keys:
         for text in texts:
             self.type_into(typed_into, text)
             self.no_reports("%s left holding %s" % (typed_into, text))
-            looks.append(self.s.wait_steady_control(
-                self.panel, field, looks[-1] if looks else before, FIELD_WAIT_S))
+            try:
+                looks.append(self.s.wait_steady_control(
+                    self.panel, field, looks[-1] if looks else before, FIELD_WAIT_S))
+            except xd.Failure as failure:
+                raise xd.Failure("%s: left holding %s, %s looks as before (%s)"
+                                 % (what, text, field, failure))
         first, middle, last = looks
         expect(first != before and middle != first,
                "%s: the field does not follow its text" % what)
@@ -152,6 +156,9 @@ class Keys:
             self.s.sync()
             self.s.wait_until(lambda: not self.s.popups(), WINDOW_WAIT_S,
                               "the menu closed by Escape after %s" % name)
+            self.s.settle(self.view, WINDOW_WAIT_S)
+            expect(not self.s.popups(), "a popup is open again after Escape closed "
+                   "the menu opened by %s" % name)
             print("%s opened one menu; Escape closed it" % name)
         self.no_reports("the context menu")
 
@@ -163,8 +170,13 @@ class Keys:
         self.s.key(xd.XK_F9)
         self.s.sync()
         # Looked up afresh: the closed window may have given way to another.
+        self.s.wait_until(lambda: self.s.windows(xd.PANEL_CAPTION), WINDOW_WAIT_S,
+                          "the control panel viewable again after F9 in the view window")
         self.panel = self.s.wait_window(xd.PANEL_CAPTION, WINDOW_WAIT_S)
-        self.s.wait_focus(self.panel, WINDOW_WAIT_S)
+        try:
+            self.s.wait_focus(self.panel, WINDOW_WAIT_S)
+        except xd.Failure as failure:
+            raise xd.Failure("the control panel back after F9 without the focus (%s)" % failure)
         expect(self.s.origin(self.panel) == (42, 86),
                "control panel back at %s, not at (42, 86)" % (self.s.origin(self.panel),))
         print("F9 in the view window brought the control panel back with the focus")
@@ -209,4 +221,8 @@ if __name__ == "__main__":
         sys.exit(main())
     except xd.Failure as failure:
         print("FAIL: %s" % failure, file=sys.stderr)
+        sys.exit(1)
+    except xd.error.XError as failure:
+        # A window of the program went away under the test.
+        print("FAIL: the program's windows are not as expected: %s" % failure, file=sys.stderr)
         sys.exit(1)
