@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QMargins>
+#include <QResizeEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -50,8 +51,25 @@ void TForm::SetCaption(const std::string& caption)
 
 int TForm::ClientWidth() const { return width(); }
 int TForm::ClientHeight() const { return height(); }
-void TForm::SetClientWidth(int w) { resize(std::max(w, 0), height()); }
-void TForm::SetClientHeight(int h) { resize(width(), std::max(h, 0)); }
+
+// A client size set explicitly wins over an outer size set before it.
+void TForm::SetClientWidth(int w)
+{
+    pendingOuterWidth_.reset();
+    AskClientSize(QSize(std::max(w, 0), height()));
+}
+
+void TForm::SetClientHeight(int h)
+{
+    pendingOuterHeight_.reset();
+    AskClientSize(QSize(width(), std::max(h, 0)));
+}
+
+void TForm::AskClientSize(QSize size)
+{
+    askedClient_ = size;
+    resize(size);
+}
 
 int TForm::Left() const { return pos().x(); }
 int TForm::Top() const { return pos().y(); }
@@ -69,20 +87,59 @@ void TForm::MoveOuter(int left, int top)
         window->setFramePosition(QPoint(left, top));
 }
 
+QMargins TForm::WindowFrame() const
+{
+    const QWindow* window = windowHandle();
+    return window ? window->frameMargins() : QMargins();
+}
+
 QSize TForm::FrameExtra() const
 {
-    if (const QWindow* window = windowHandle()) {
-        const QMargins m = window->frameMargins();
-        if (!m.isNull())
-            return QSize(m.left() + m.right(), m.top() + m.bottom());
-    }
+    const QMargins m = WindowFrame();
+    if (!m.isNull())
+        return QSize(m.left() + m.right(), m.top() + m.bottom());
     return QSize(kNominalFrameWidth, kNominalFrameHeight);
 }
 
 int TForm::Width() const { return width() + FrameExtra().width(); }
 int TForm::Height() const { return height() + FrameExtra().height(); }
-void TForm::SetWidth(int w) { resize(std::max(w - FrameExtra().width(), 0), height()); }
-void TForm::SetHeight(int h) { resize(width(), std::max(h - FrameExtra().height(), 0)); }
+
+// Without a frame the nominal one only stands in for the frame to come, so
+// the outer size is kept for FitOuterSize.
+void TForm::SetWidth(int w)
+{
+    pendingOuterWidth_ = WindowFrame().isNull() ? std::optional(w) : std::nullopt;
+    AskClientSize(QSize(std::max(w - FrameExtra().width(), 0), height()));
+}
+
+void TForm::SetHeight(int h)
+{
+    pendingOuterHeight_ = WindowFrame().isNull() ? std::optional(h) : std::nullopt;
+    AskClientSize(QSize(width(), std::max(h - FrameExtra().height(), 0)));
+}
+
+void TForm::FitOuterSize()
+{
+    if (!pendingOuterWidth_ && !pendingOuterHeight_)
+        return;
+    // The nominal frame stands for the one a window manager puts around the
+    // window once it is shown.  A frame the window has had since its creation
+    // is the platform's own (offscreen's fixed margins): the size stays.
+    const QMargins frame = WindowFrame();
+    if (frame.isNull() || frame == createdFrame_)
+        return;
+    QSize client = size();
+    if (pendingOuterWidth_)
+        client.setWidth(std::max(*pendingOuterWidth_ - frame.left() - frame.right(), 0));
+    if (pendingOuterHeight_)
+        client.setHeight(std::max(*pendingOuterHeight_ - frame.top() - frame.bottom(), 0));
+    pendingOuterWidth_.reset();
+    pendingOuterHeight_.reset();
+    // Resizing the client area leaves its top left corner, and with it the
+    // frame's, where it is.
+    if (client != size())
+        AskClientSize(client);
+}
 
 void TForm::SetVisible(bool visible) { setVisible(visible); }
 
@@ -94,6 +151,34 @@ void TForm::closeEvent(QCloseEvent* event)
     event->accept();
     if (Application && Application->MainForm() == this)
         Application->Terminate();
+}
+
+bool TForm::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::WinIdChange:
+        createdFrame_ = WindowFrame();
+        break;
+    case QEvent::Resize:
+        // A size the form did not ask for is the user's: it stands.
+        if (static_cast<QResizeEvent*>(event)->size() != askedClient_) {
+            pendingOuterWidth_.reset();
+            pendingOuterHeight_.reset();
+        }
+        FitOuterSize();
+        break;
+    // The window manager's frame shows as the window is moved into it;
+    // being shown or activated are the later chances to see it.
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::ActivationChange:
+        FitOuterSize();
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void TForm::changeEvent(QEvent* event)

@@ -1,7 +1,10 @@
 #pragma once
 // Forms: top-level windows built from a design.
+#include <QMargins>
+#include <QSize>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 #include "application.h"
@@ -28,6 +31,9 @@ public:
 
     // Outer position and size (frame included).  Without a frame from the
     // window system the outer size is the client size plus a nominal frame.
+    // An outer size set while the window has no frame yet is kept once a
+    // window manager frames the window: the client area is then fitted to
+    // it, once, unless the client size was set or resized meanwhile.
     int Left() const;
     int Top() const;
     void SetLeft(int left);
@@ -57,12 +63,29 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Minimising the main window minimises the application.
     void changeEvent(QEvent* event) override;
+    // Watches for the window manager's frame and for resizing.
+    bool event(QEvent* event) override;
+
+    // The frame the window system reports around the window now; none
+    // before the window exists or while nothing frames it.  Virtual so that
+    // a test can stand in for a window manager.
+    virtual QMargins WindowFrame() const;
 
 private:
     // Places the outer top left corner at left, top.
     void MoveOuter(int left, int top);
     // Outer size minus client size.
     QSize FrameExtra() const;
+    // Resizes the client area, remembering that the form asked for it.
+    void AskClientSize(QSize size);
+    // Turns a pending outer size into a client size once a frame is known
+    // that the window did not have when it was created.
+    void FitOuterSize();
+
+    std::optional<int> pendingOuterWidth_;
+    std::optional<int> pendingOuterHeight_;
+    QSize askedClient_;
+    QMargins createdFrame_;
 };
 
 } // namespace tk

@@ -1,8 +1,9 @@
 """End-to-end under a real window manager (openbox), which frames the
 windows with title bars and acts on minimise, restore and close requests.
 
-Checks the outer corners of both windows through their frames, the
-captions on the title bars, the picture after "Start" against
+Checks the outer corners of both windows and the control panel's outer
+size through their frames, the view window's client area, the captions on
+the title bars, the picture after "Start" against
 `palvoran --render`, the view after an error report against the bitmap,
 that minimising the view window takes the control panel along by the
 program's own doing and that restoring brings both back where they were,
@@ -22,6 +23,10 @@ CORNER_WAIT_S = 3
 
 PANEL_CORNER = (42, 86)
 VIEW_CORNER = (350, 90)
+# The panel's design gives its outer size; the view's client area is set
+# after its design.
+PANEL_OUTER_SIZE = (306, 140)
+VIEW_CLIENT_SIZE = (500, 505)
 
 
 def expect(condition, message):
@@ -35,12 +40,19 @@ def open_reports(screen):
     return screen.windows(xd.REPORT_CAPTION)
 
 
-def check_corners(screen, panel, view, when):
-    # A window just shown again may still be on its way; give it a moment
-    # before the findings are taken.
+def check_geometry(screen, panel, view, when):
+    """Both outer corners, the panel's outer size and the view's client size."""
+    def right():
+        return (screen.outer_origin(panel) == PANEL_CORNER
+                and screen.outer_origin(view) == VIEW_CORNER
+                and screen.outer_size(panel) == PANEL_OUTER_SIZE
+                and screen.size(view) == VIEW_CLIENT_SIZE)
+
+    # A window just framed or shown again may still be on its way (the
+    # panel takes its outer size only once it knows its frame); give it a
+    # moment before the findings are taken.
     try:
-        screen.wait_until(lambda: screen.outer_origin(panel) == PANEL_CORNER
-                          and screen.outer_origin(view) == VIEW_CORNER, CORNER_WAIT_S, when)
+        screen.wait_until(right, CORNER_WAIT_S, when)
     except xd.Failure:
         pass
     for name, window, corner in (("control panel", panel, PANEL_CORNER),
@@ -55,7 +67,19 @@ def check_corners(screen, panel, view, when):
         expect((client[0] - extents[0], client[1] - extents[2]) == corner,
                "%s: the %s's client area at %s with frame extents %s"
                % (when, name, client, extents))
-    print("%s: outer corners at %s and %s" % (when, PANEL_CORNER, VIEW_CORNER))
+    outer = screen.outer_size(panel)
+    expect(outer == PANEL_OUTER_SIZE, "%s: the control panel's outer size is %s x %s, not %s x %s"
+           % ((when,) + outer + PANEL_OUTER_SIZE))
+    left, right_, top, bottom = screen.frame_extents(panel)
+    client = screen.size(panel)
+    expect((client[0] + left + right_, client[1] + top + bottom) == PANEL_OUTER_SIZE,
+           "%s: the control panel's client area %s with frame extents %s is not %s x %s outside"
+           % ((when, client, (left, right_, top, bottom)) + PANEL_OUTER_SIZE))
+    expect(screen.size(view) == VIEW_CLIENT_SIZE,
+           "%s: the view window's client area is %s, not %s x %s"
+           % ((when, screen.size(view)) + VIEW_CLIENT_SIZE))
+    print("%s: outer corners at %s and %s, the panel %s x %s outside, the view %s x %s inside"
+          % ((when, PANEL_CORNER, VIEW_CORNER) + PANEL_OUTER_SIZE + VIEW_CLIENT_SIZE))
 
 
 def main():
@@ -89,7 +113,7 @@ def drive(screen, args):
                           WINDOW_WAIT_S, "%r framed by the window manager" % screen.caption(window))
     screen.settle(panel, WINDOW_WAIT_S)
 
-    check_corners(screen, panel, view, "at start")
+    check_geometry(screen, panel, view, "at start")
     for window, caption in ((panel, xd.PANEL_CAPTION), (view, xd.VIEW_CAPTION)):
         shown = screen.visible_name(window)
         expect(shown == caption, "the title bar shows %r, not %r" % (shown, caption))
@@ -97,8 +121,6 @@ def drive(screen, args):
         expect(top > bottom and top >= 10, "%r has no title bar (frame %s)"
                % (caption, (left, right, top, bottom)))
     print("title bars: %r and %r" % (xd.PANEL_CAPTION, xd.VIEW_CAPTION))
-    expect(screen.size(view) == (500, 505),
-           "view window's client area is %s, not 500 x 505" % (screen.size(view),))
 
     design = xd.render_reference(args.binary, [], args.workdir)
     white = b"\xff" * (xd.VISIBLE_W * xd.VISIBLE_H * 3)
@@ -156,7 +178,7 @@ def drive(screen, args):
                                   and screen.frame(w).id != w.id for w in (panel, view)),
                       WINDOW_WAIT_S, "both windows back after restoring the view window")
     screen.settle(panel, WINDOW_WAIT_S)
-    check_corners(screen, panel, view, "after restore")
+    check_geometry(screen, panel, view, "after restore")
     xd.wait_for_picture(screen, view, white, PICTURE_WAIT_S,
                         "the view after minimise and restore", args.evidence)
 

@@ -369,6 +369,11 @@ class Screen:
         g = self.frame(window).get_geometry()
         return g.x, g.y
 
+    def outer_size(self, window):
+        """Width and height of the window with its frame, border included."""
+        g = self.frame(window).get_geometry()
+        return g.width + 2 * g.border_width, g.height + 2 * g.border_width
+
     def frame_extents(self, window):
         """_NET_FRAME_EXTENTS (left, right, top, bottom), or None."""
         prop = window.get_full_property(self._atom("_NET_FRAME_EXTENTS"), X.AnyPropertyType)
