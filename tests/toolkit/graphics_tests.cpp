@@ -267,6 +267,30 @@ TEST(toolkitBitmap, MoreThanMemoryCanHoldIsOutOfMemory)
     EXPECT_EQ(bmp.Width(), INT_MAX);
 }
 
+TEST(toolkitBitmap, PixelStoreAndLoadUseBlueGreenRedBytes)
+{
+    tk::TBitmap bmp;
+    MakeBitmap(bmp, 3, 2);
+    Fill(bmp, 0);
+    std::uint8_t* row = bmp.ScanLine(1);
+    tk::StorePixel(row, 2, 10, 20, 30);
+    EXPECT_EQ(row[6], 30); // blue first
+    EXPECT_EQ(row[7], 20);
+    EXPECT_EQ(row[8], 10);
+    EXPECT_EQ(row[5], 0); // the neighbours are untouched
+    EXPECT_EQ(row[9], 0); // (padding)
+    EXPECT_EQ(bmp.View().pixelColor(2, 1), QColor(10, 20, 30));
+
+    row[3] = 1; // blue of column 1
+    row[4] = 2;
+    row[5] = 3;
+    const tk::TRgb read = tk::LoadPixel(row, 1);
+    EXPECT_EQ(read.red, 3);
+    EXPECT_EQ(read.green, 2);
+    EXPECT_EQ(read.blue, 1);
+    EXPECT_TRUE(tk::LoadPixel(bmp.ScanLine(1), 2) == (tk::TRgb{10, 20, 30}));
+}
+
 TEST(toolkitCanvas, PenColourIsStoredAsBlueGreenRed)
 {
     tk::TBitmap bmp;
