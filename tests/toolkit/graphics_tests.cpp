@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "toolkit/graphics.h"
+#include "../support/pixels.h"
 
 namespace {
 
@@ -44,13 +45,13 @@ void Fill(tk::TBitmap& bmp, std::uint8_t fill)
 PixelSet Inked(tk::TBitmap& bmp, tk::TColor ink = kInk)
 {
     PixelSet set;
-    const std::uint8_t red = ink & 0xFF, green = (ink >> 8) & 0xFF, blue = (ink >> 16) & 0xFF;
-    for (int r = 0; r < bmp.Height(); ++r) {
-        const std::uint8_t* row = bmp.ScanLine(r);
+    const tk::TRgb colour{static_cast<std::uint8_t>(ink & 0xFF),
+                          static_cast<std::uint8_t>((ink >> 8) & 0xFF),
+                          static_cast<std::uint8_t>((ink >> 16) & 0xFF)};
+    for (int r = 0; r < bmp.Height(); ++r)
         for (int c = 0; c < bmp.Width(); ++c)
-            if (row[3 * c] == blue && row[3 * c + 1] == green && row[3 * c + 2] == red)
+            if (PixelAt(bmp, c, r) == colour)
                 set.insert({c, r});
-    }
     return set;
 }
 
