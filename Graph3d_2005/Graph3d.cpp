@@ -15,6 +15,7 @@
 
 #include "raster_walk.h"
 #include "runtime/extended.h"
+#include "toolkit/graphics.h"
 
 using rt::Extended;
 
@@ -82,15 +83,11 @@ void TDraw3D::ClearImage(std::uint8_t red, std::uint8_t green, std::uint8_t blue
         std::uint8_t* line = Image->Picture().Bitmap().ScanLine(r);
         // Grey levels, white above all, fill the row in one go.
         if (red == green && green == blue) {
-            std::memset(line, red, 3 * static_cast<std::size_t>(width));
+            std::memset(line, red, tk::kBytesPerPixel * static_cast<std::size_t>(width));
             continue;
         }
-        for (int c = 0; c < width; ++c) {
-            std::uint8_t* pixel = line + 3 * static_cast<std::size_t>(c);
-            pixel[0] = blue;
-            pixel[1] = green;
-            pixel[2] = red;
-        }
+        for (int c = 0; c < width; ++c)
+            tk::StorePixel(line, static_cast<std::size_t>(c), red, green, blue);
     }
 }
 
@@ -259,10 +256,7 @@ struct BitmapSink {
     std::uint8_t* Fetch(std::int32_t row) { return image.Picture().Bitmap().ScanLine(row); }
     void Put(std::uint8_t* line, std::int32_t column)
     {
-        std::uint8_t* pixel = line + 3 * static_cast<std::size_t>(column);
-        pixel[0] = blue;
-        pixel[1] = green;
-        pixel[2] = red;
+        tk::StorePixel(line, static_cast<std::size_t>(column), red, green, blue);
     }
 };
 

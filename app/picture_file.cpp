@@ -60,9 +60,10 @@ QByteArray EncodePpm(const tk::TBitmap& bitmap)
     for (int y = 0; y < bitmap.Height(); ++y) {
         const std::uint8_t* line = bitmap.ScanLine(y);
         for (int x = 0; x < bitmap.Width(); ++x) {
-            *out++ = static_cast<char>(line[3 * x + 2]);
-            *out++ = static_cast<char>(line[3 * x + 1]);
-            *out++ = static_cast<char>(line[3 * x]);
+            const tk::TRgb pixel = tk::LoadPixel(line, static_cast<std::size_t>(x));
+            *out++ = static_cast<char>(pixel.red);
+            *out++ = static_cast<char>(pixel.green);
+            *out++ = static_cast<char>(pixel.blue);
         }
     }
     return bytes;

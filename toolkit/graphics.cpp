@@ -50,7 +50,8 @@ void TBitmap::Reallocate(TPixelFormat format, int width, int height)
     // Whatever the pixel format, the memory is kept as 24-bit rows: the
     // program only ever asks for 24 bits, and the row rule then holds for
     // every bitmap handed out.  Rows are padded to a multiple of 4 bytes.
-    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~static_cast<std::size_t>(3);
+    const std::size_t stride =
+        (static_cast<std::size_t>(width) * kBytesPerPixel + 3) & ~static_cast<std::size_t>(3);
     // At most about 2^63 bytes: no overflow in size_t.
     const std::size_t bytes = stride * static_cast<std::size_t>(height);
     if (allocationHook)
@@ -119,10 +120,8 @@ struct Target {
 
     void Put(std::int64_t x, std::int64_t y) const
     {
-        std::uint8_t* p = pixels + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 3;
-        p[0] = blue;
-        p[1] = green;
-        p[2] = red;
+        StorePixel(pixels + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(x), red,
+                   green, blue);
     }
 };
 
@@ -131,6 +130,10 @@ struct Target {
 // a half rounding towards the start (the midpoint rule's tie keeps the
 // minor coordinate).  Only steps whose major coordinate is on the bitmap are
 // visited, so far-away endpoints cost nothing.
+// The view window keeps a midpoint line of its own (raster::WalkLine) because
+// its lines are dropped whole when an end is outside and are walked left to
+// right, while a pen line is clipped at the edge and walked from the pen
+// position.
 void ThinLine(const Target& t, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1)
 {
     const std::int64_t dx = x1 - x0;

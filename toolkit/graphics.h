@@ -19,6 +19,34 @@ using TColor = std::uint32_t;
 
 enum class TPixelFormat { pfDevice, pf24bit };
 
+// One pixel's colour as callers name it: red, green, blue.
+struct TRgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const TRgb&, const TRgb&) = default;
+};
+
+inline constexpr std::size_t kBytesPerPixel = 3;
+
+// The only places that know the byte order of a pixel in memory.  `line` is
+// a row from TBitmap::ScanLine(); no bounds are checked, so the drawing loops
+// stay as tight as plain byte stores.
+inline void StorePixel(std::uint8_t* line, std::size_t column, std::uint8_t red, std::uint8_t green,
+                       std::uint8_t blue)
+{
+    std::uint8_t* pixel = line + kBytesPerPixel * column;
+    pixel[0] = blue;
+    pixel[1] = green;
+    pixel[2] = red;
+}
+
+inline TRgb LoadPixel(const std::uint8_t* line, std::size_t column)
+{
+    const std::uint8_t* pixel = line + kBytesPerPixel * column;
+    return {pixel[2], pixel[1], pixel[0]};
+}
+
 struct TPen {
     TColor Color = 0;
     int Width = 1;

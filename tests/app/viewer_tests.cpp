@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/viewer_actions.h"
+#include "../support/pixels.h"
 
 namespace {
 
@@ -69,7 +70,10 @@ protected:
         QTest::mouseClick(Control_Panel->Start_Button, Qt::LeftButton);
     }
     static void Mark() { Draw3D->ClearImage(1, 2, 3); }
-    static bool Redrawn() { return Draw3D->Image->Picture().Bitmap().ScanLine(0)[0] != 3; }
+    static bool Redrawn()
+    {
+        return PixelAt(Draw3D->Image->Picture().Bitmap(), 0, 0) != tk::TRgb{1, 2, 3};
+    }
     ViewerActions* actions = nullptr;
 };
 

@@ -275,12 +275,12 @@ TEST_F(Program, AnAngleOfZeroTypedIntoASpinEditIsReported)
     tk::TBitmap& bitmap = Draw3D->Image->Picture().Bitmap();
     int differ = 0;
     for (int row = 0; row < kVisibleH; ++row) {
-        const std::uint8_t* line = bitmap.ScanLine(row);
         const uchar* screenLine = shown.constScanLine(row);
-        for (int column = 0; column < kVisibleW; ++column)
-            differ += screenLine[3 * column] != line[3 * column + 2]
-                      || screenLine[3 * column + 1] != line[3 * column + 1]
-                      || screenLine[3 * column + 2] != line[3 * column];
+        for (int column = 0; column < kVisibleW; ++column) {
+            const tk::TRgb pixel = PixelAt(bitmap, column, row);
+            differ += screenLine[3 * column] != pixel.red || screenLine[3 * column + 1] != pixel.green
+                      || screenLine[3 * column + 2] != pixel.blue;
+        }
     }
     if (differ != 0)
         return ::testing::AssertionFailure() << differ << " pixels on the screen differ from the bitmap";

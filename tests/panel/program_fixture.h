@@ -15,6 +15,7 @@
 #include "Graph3d_2005/Graph3d.h"
 #include "toolkit/application.h"
 #include "../support/fresh_program.h"
+#include "../support/pixels.h"
 
 using Rgb = std::array<int, 3>;
 
@@ -47,8 +48,8 @@ protected:
 
     static Rgb Pixel(int column, int row)
     {
-        const std::uint8_t* line = Draw3D->Image->Picture().Bitmap().ScanLine(row);
-        return {line[3 * column + 2], line[3 * column + 1], line[3 * column]};
+        const tk::TRgb c = PixelAt(Draw3D->Image->Picture().Bitmap(), column, row);
+        return {c.red, c.green, c.blue};
     }
 
     static std::vector<std::uint8_t> Bitmap()

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "toolkit/graphics.h"
+#include "../support/pixels.h"
 
 namespace {
 
@@ -44,13 +45,13 @@ void Fill(tk::TBitmap& bmp, std::uint8_t fill)
 PixelSet Inked(tk::TBitmap& bmp, tk::TColor ink = kInk)
 {
     PixelSet set;
-    const std::uint8_t red = ink & 0xFF, green = (ink >> 8) & 0xFF, blue = (ink >> 16) & 0xFF;
-    for (int r = 0; r < bmp.Height(); ++r) {
-        const std::uint8_t* row = bmp.ScanLine(r);
+    const tk::TRgb colour{static_cast<std::uint8_t>(ink & 0xFF),
+                          static_cast<std::uint8_t>((ink >> 8) & 0xFF),
+                          static_cast<std::uint8_t>((ink >> 16) & 0xFF)};
+    for (int r = 0; r < bmp.Height(); ++r)
         for (int c = 0; c < bmp.Width(); ++c)
-            if (row[3 * c] == blue && row[3 * c + 1] == green && row[3 * c + 2] == red)
+            if (PixelAt(bmp, c, r) == colour)
                 set.insert({c, r});
-    }
     return set;
 }
 
@@ -265,6 +266,30 @@ TEST(toolkitBitmap, MoreThanMemoryCanHoldIsOutOfMemory)
     EXPECT_THROW(bmp.SetHeight(INT_MAX), std::bad_alloc);
     EXPECT_EQ(bmp.Height(), 0);
     EXPECT_EQ(bmp.Width(), INT_MAX);
+}
+
+TEST(toolkitBitmap, PixelStoreAndLoadUseBlueGreenRedBytes)
+{
+    tk::TBitmap bmp;
+    MakeBitmap(bmp, 3, 2);
+    Fill(bmp, 0);
+    std::uint8_t* row = bmp.ScanLine(1);
+    tk::StorePixel(row, 2, 10, 20, 30);
+    EXPECT_EQ(row[6], 30); // blue first
+    EXPECT_EQ(row[7], 20);
+    EXPECT_EQ(row[8], 10);
+    EXPECT_EQ(row[5], 0); // the neighbours are untouched
+    EXPECT_EQ(row[9], 0); // (padding)
+    EXPECT_EQ(bmp.View().pixelColor(2, 1), QColor(10, 20, 30));
+
+    row[3] = 1; // blue of column 1
+    row[4] = 2;
+    row[5] = 3;
+    const tk::TRgb read = tk::LoadPixel(row, 1);
+    EXPECT_EQ(read.red, 3);
+    EXPECT_EQ(read.green, 2);
+    EXPECT_EQ(read.blue, 1);
+    EXPECT_TRUE(tk::LoadPixel(bmp.ScanLine(1), 2) == (tk::TRgb{10, 20, 30}));
 }
 
 TEST(toolkitCanvas, PenColourIsStoredAsBlueGreenRed)

@@ -13,6 +13,7 @@
 #include "Graph3d_2005/Graph3d.h"
 #include "runtime/float_error.h"
 #include "toolkit/application.h"
+#include "../support/pixels.h"
 
 class ViewTest : public ::testing::Test {
 protected:
@@ -32,11 +33,11 @@ protected:
     static TDraw3D& View() { return *Draw3D; }
     static tk::TBitmap& Bitmap() { return Draw3D->Image->Picture().Bitmap(); }
 
-    // Memory order: blue, green, red.
+    // The colour as blue, green, red: the tests write it in memory order.
     static std::array<std::uint8_t, 3> Bytes(int column, int row)
     {
-        const std::uint8_t* p = Bitmap().ScanLine(row) + 3 * static_cast<std::size_t>(column);
-        return {p[0], p[1], p[2]};
+        const tk::TRgb c = PixelAt(Bitmap(), column, row);
+        return {c.blue, c.green, c.red};
     }
     static bool IsWhite(int column, int row)
     {
