@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cctype>
 #include <cstdio>
@@ -40,6 +41,29 @@ public:
     }
 };
 
+// The report: a stop icon, one OK button, and the windows take no input
+// while it is up.
+std::unique_ptr<QMessageBox> MakeReportBox()
+{
+    auto box = std::make_unique<QMessageBox>();
+    box->setIcon(QMessageBox::Critical);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setWindowModality(Qt::ApplicationModal);
+    return box;
+}
+
+// Qt links a window's focus object to the application's when the window
+// takes the focus, and undoes it when the focus leaves in the usual way; a
+// dialog that hides lets go of the focus without undoing it, so a box shown
+// again and again would pile the links up (memory, and work at every focus
+// change).  Called while the box is hidden, before it is shown again.
+void DropStaleFocusLinks(QWidget* box)
+{
+    QWindow* window = box->windowHandle();
+    if (window && window != QGuiApplication::focusWindow())
+        QObject::disconnect(window, SIGNAL(focusObjectChanged(QObject*)), qApp, nullptr);
+}
+
 } // namespace
 
 std::string TApplication::TitleFromPath(const std::string& path)
@@ -67,7 +91,7 @@ TApplication::TApplication(int& argc, char** argv)
 TApplication::~TApplication()
 {
     DestroyForms();
-    reportBox_.reset();
+    reportBoxes_.clear();
     qt_.reset();
     if (Application == this)
         Application = nullptr;
@@ -200,28 +224,26 @@ void TApplication::Report(const std::string& text) noexcept
             return;
         }
         const QPointer<QWidget> active = QApplication::activeWindow();
-        // One box serves every report: a window made and destroyed for each
-        // one costs the window system memory that it never quite returns.
-        // A report raised while another is up gets a box of its own.
-        std::unique_ptr<QMessageBox> nested;
-        QMessageBox* box = reportBox_.get();
-        if (!box) {
-            reportBox_ = std::make_unique<QMessageBox>();
-            box = reportBox_.get();
-        } else if (box->isVisible()) {
-            nested = std::make_unique<QMessageBox>();
-            box = nested.get();
-        }
-        box->setIcon(QMessageBox::Critical);
+        // Each nesting depth (a report raised while another is up) has one box
+        // of its own, made once and kept: a window made and destroyed for each
+        // report costs the window system memory that it never quite returns,
+        // and a box set up afresh makes a new icon and a new button whose
+        // pixmaps the pixmap cache keeps.
+        if (reportDepth_ == reportBoxes_.size())
+            reportBoxes_.push_back(MakeReportBox());
+        QMessageBox* box = reportBoxes_[reportDepth_].get();
+        struct Nested {
+            std::size_t& depth;
+            explicit Nested(std::size_t& d) : depth(d) { ++depth; }
+            ~Nested() { --depth; }
+        } nested(reportDepth_);
         box->setWindowTitle(QString::fromStdString(title_));
         box->setText(QString::fromStdString(text));
-        box->setStandardButtons(QMessageBox::Ok);
-        // The windows take no input while the report is up.
-        box->setWindowModality(Qt::ApplicationModal);
         if (active) {
             box->adjustSize();
             box->move(active->frameGeometry().center() - box->rect().center());
         }
+        DropStaleFocusLinks(box);
         box->exec();
         // Give the activation back to the window that had it, as a window
         // manager would; without one it would fall to nobody.

@@ -2,11 +2,15 @@
 // loop, and how the main window's close and minimise act on the others.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <stdexcept>
 #include <string>
@@ -215,6 +219,122 @@ TEST_F(toolkitErrorBoundary, ReportsReuseOneBoxAndGiveTheActivationBack)
     EXPECT_LE(windowsAfterFirst, windowsBefore + 1);
     EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), windowsAfterFirst);
     EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+}
+
+// Many reports must cost no more than one: the box, its button and its icon
+// are made once, and Qt's focus bookkeeping for the box does not pile up.
+TEST_F(toolkitErrorBoundary, ManyReportsLeaveTheBoxAsTheFirstOneMadeIt)
+{
+    tk::Application->SetErrorReporter(nullptr);
+    HostForm* form = nullptr;
+    tk::Application->CreateForm(form);
+    ASSERT_TRUE(Activate(form));
+
+    struct Seen {
+        QPointer<QAbstractButton> ok;
+        qsizetype objects = 0;
+        QString caption, text;
+    };
+    std::vector<Seen> seen;
+    int focusChanges = 0;
+    const auto counter = QObject::connect(qApp, &QGuiApplication::focusObjectChanged,
+                                          [&] { ++focusChanges; });
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed())
+            return;
+        seen.push_back({box->button(QMessageBox::Ok), box->findChildren<QObject*>().size(),
+                        box->windowTitle(), box->text()});
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    QTimer::singleShot(20000, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    std::vector<int> changesPerReport;
+    constexpr int kReports = 12;
+    for (int k = 0; k < kReports; ++k) {
+        focusChanges = 0;
+        tk::Application->Guard([] { throw rt::EZeroDivide(); });
+        QCoreApplication::processEvents();
+        changesPerReport.push_back(focusChanges);
+    }
+    poll.stop();
+    QObject::disconnect(counter);
+
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kReports));
+    // The first report's button still exists and is the one every report shows.
+    EXPECT_FALSE(seen[0].ok.isNull());
+    for (int k = 0; k < kReports; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(seen[k].ok, seen[0].ok);
+        EXPECT_EQ(seen[k].objects, seen[0].objects);
+        EXPECT_EQ(seen[k].caption, QString("Toolkit_tests"));
+        EXPECT_EQ(seen[k].text, QString("Floating point division by zero."));
+    }
+    // Every focus change inside the box is passed on once, not once for
+    // every earlier report.
+    EXPECT_EQ(changesPerReport.back(), changesPerReport[1]);
+}
+
+// A report raised while another is up has a box of its own, kept like the
+// first one for the next report at that depth.
+TEST_F(toolkitErrorBoundary, AReportWithinAReportHasASecondBoxThatIsKept)
+{
+    tk::Application->SetErrorReporter(nullptr);
+    HostForm* form = nullptr;
+    tk::Application->CreateForm(form);
+    ASSERT_TRUE(Activate(form));
+
+    const QString outerText("Floating point overflow.");
+    const QString innerText("Floating point division by zero.");
+    struct Round {
+        QPointer<QMessageBox> outer, inner;
+        bool innerRaised = false;
+    };
+    std::vector<Round> rounds;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed())
+            return;
+        Round& round = rounds.back();
+        if (box->text() == innerText) {
+            round.inner = box;
+        } else if (!round.innerRaised) {
+            // Raised from the outer report's loop, as a timer's handler would.
+            round.outer = box;
+            round.innerRaised = true;
+            QTimer::singleShot(0, [] { tk::Application->Guard([] { throw rt::EZeroDivide(); }); });
+            return;
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    QTimer::singleShot(20000, [] {
+        while (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    for (int k = 0; k < 2; ++k) {
+        rounds.emplace_back();
+        tk::Application->Guard([] { throw rt::EOverflow(); });
+    }
+    poll.stop();
+
+    ASSERT_EQ(rounds.size(), 2u);
+    for (const Round& round : rounds) {
+        ASSERT_FALSE(round.outer.isNull());
+        ASSERT_FALSE(round.inner.isNull());
+        EXPECT_NE(round.outer, round.inner);
+        EXPECT_EQ(round.outer->text(), outerText);
+        EXPECT_FALSE(round.inner->isVisible());
+    }
+    EXPECT_EQ(rounds[1].outer, rounds[0].outer);
+    EXPECT_EQ(rounds[1].inner, rounds[0].inner);
 }
 
 TEST_F(toolkitErrorBoundary, HaltGoesToTheHookWhenOneIsSet)
