@@ -41,6 +41,32 @@ public:
     }
 };
 
+// Without a window manager a click gives its window the focus only because
+// the platform layer asks for it as it reads the press, judged by which of
+// our windows it believes has the focus.  That belief lags behind the window
+// system: read in one go with the news that the focus went to another of our
+// windows, a press finds its window still "focused", nothing is asked, and
+// the keys go on to the other window.  By the time the press is delivered
+// that news has been taken in, so the click is judged again here.
+class ClickTakesFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWindowType()) {
+            auto* window = static_cast<QWindow*>(watched);
+            const Qt::WindowType type = window->type();
+            if (window->isTopLevel() && window->isVisible() && window != QGuiApplication::focusWindow()
+                && type != Qt::Popup && type != Qt::ToolTip
+                && !(window->flags() & (Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint)))
+                window->requestActivate();
+        }
+        return false;
+    }
+};
+
 // The report: a stop icon, one OK button, and the windows take no input
 // while it is up.
 std::unique_ptr<QMessageBox> MakeReportBox()
@@ -86,6 +112,7 @@ TApplication::TApplication(int& argc, char** argv)
     // The main window's close ends the loop explicitly; hiding the last
     // visible window (say the view window minimised, the panel closed) must not.
     qt_->setQuitOnLastWindowClosed(false);
+    qt_->installEventFilter(new ClickTakesFocus(qt_.get()));
 }
 
 TApplication::~TApplication()

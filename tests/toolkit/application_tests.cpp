@@ -537,6 +537,22 @@ TEST_F(toolkitWindows, ClosingAnotherFormHidesItAndClosingTheMainOneEndsTheLoop)
     EXPECT_EQ(tk::Application->Forms().size(), 2u);
 }
 
+// Without a window manager the platform layer gives a clicked window the
+// focus only if it believes that window lacks it; judged again when the press
+// is delivered, a click into a window without the focus always takes it.
+TEST_F(toolkitWindows, AClickIntoAWindowWithoutTheFocusTakesIt)
+{
+    for (HostForm* clicked : {main, other, main}) {
+        HostForm* elsewhere = clicked == main ? other : main;
+        ASSERT_TRUE(Activate(elsewhere));
+        QTest::mouseClick(clicked->windowHandle(), Qt::LeftButton, {}, QPoint(30, 20));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QGuiApplication::focusWindow() == clicked->windowHandle(); }, 2000))
+            << (clicked == main ? "main" : "other");
+        EXPECT_TRUE(clicked->isActiveWindow());
+    }
+}
+
 TEST_F(toolkitWindows, TerminateBeforeTheLoopEndsItAtOnce)
 {
     tk::Application->Terminate();
