@@ -268,18 +268,22 @@ class Soak:
         if n < SETTLED_AT + RSS_WINDOW:
             raise Failure("fewer than %d actions: too few to judge memory" % (SETTLED_AT + RSS_WINDOW))
         started = time.monotonic()
-        settled, last, trend = [], [], []
+        settled, trend = [], []
+        last = collections.deque(maxlen=RSS_WINDOW)
         reports_settled = 0
-        for i in range(n):
+        # Short of reports at the planned end, the run goes on for up to half
+        # as long again to gather them.
+        most = n + n // 2
+        done = 0
+        while done < n or (self.s.reports_seen < self.args.min_reports and done < most):
             if time.monotonic() - started > self.args.time_limit:
-                raise Failure("only %d of %d actions within %d s" % (i, n, self.args.time_limit))
+                raise Failure("only %d of %d actions within %d s" % (done, n, self.args.time_limit))
             self.act()
-            done = i + 1
+            done += 1
             rss = self.rss_kb()
             if SETTLED_AT - RSS_WINDOW < done <= SETTLED_AT:
                 settled.append(rss)
-            if done > n - RSS_WINDOW:
-                last.append(rss)
+            last.append(rss)
             if done == SETTLED_AT:
                 reports_settled = self.s.reports_seen
             if done >= SETTLED_AT and done % TREND_EVERY == 0:
@@ -293,20 +297,20 @@ class Soak:
         self.final_check()
 
         print("seed %d" % self.args.seed)
-        print("actions: %d (%s)" % (n, ", ".join("%s %d" % kv for kv in sorted(self.counts.items()))))
+        print("actions: %d (%s)" % (done, ", ".join("%s %d" % kv for kv in sorted(self.counts.items()))))
         print("input: %d keystrokes, %d clicks of which %d held for 0.5-1.5 s"
               % (self.keystrokes, self.clicks, self.holds))
         print("error reports: %d, dismissed with Enter, never more than %d open; "
               "%d had to be given the focus"
               % (reports, self.s.most_reports_open, self.unfocused_reports))
         print("actions took %.1f s, %.0f a second (%s); the slowest, %.2f s: %s"
-              % (driving, n / driving, ", ".join("%s %.1f" % kv for kv in sorted(self.seconds.items())),
+              % (driving, done / driving, ", ".join("%s %.1f" % kv for kv in sorted(self.seconds.items())),
                  self.slowest[0], self.slowest[1]))
         s_med, l_med = statistics.median(settled), statistics.median(last)
         print("RSS over actions %d-%d: min %d, median %d, max %d kB"
               % (SETTLED_AT - RSS_WINDOW + 1, SETTLED_AT, min(settled), s_med, max(settled)))
         print("RSS over actions %d-%d: min %d, median %d, max %d kB"
-              % (n - RSS_WINDOW + 1, n, min(last), l_med, max(last)))
+              % (done - RSS_WINDOW + 1, done, min(last), l_med, max(last)))
         growth = l_med - s_med
         later_reports = reports - reports_settled
         print("RSS growth from action %d to the end: %d kB; fitted %.1f kB per 1,000 actions; "
