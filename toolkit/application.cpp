@@ -1,10 +1,14 @@
 #include "application.h"
 
 #include <QAbstractButton>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cctype>
 #include <cstdio>
@@ -41,6 +45,90 @@ public:
     }
 };
 
+// Without a window manager a click gives its window the focus only because
+// the platform layer asks for it as it reads the press, judged by which of
+// our windows it believes has the focus.  That belief lags behind the window
+// system: read in one go with the news that the focus went to another of our
+// windows, a press finds its window still "focused", nothing is asked, and
+// the keys go on to the other window.  By the time the press is delivered
+// that news has been taken in, so the click is judged again here.
+class ClickTakesFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWindowType()) {
+            auto* window = static_cast<QWindow*>(watched);
+            const Qt::WindowType type = window->type();
+            if (window->isTopLevel() && window->isVisible() && window != QGuiApplication::focusWindow()
+                && type != Qt::Popup && type != Qt::ToolTip
+                && !(window->flags() & (Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint)))
+                window->requestActivate();
+        }
+        return false;
+    }
+};
+
+// A field's undo history serves while the field is being edited; kept after
+// that it would grow with every key typed for as long as the program runs.
+// Once the focus has moved on to another control (not when the window merely
+// loses activation) and the field has handled that, the history is dropped
+// and the field is left as it was: same text, cursor and modified flag, and
+// no change reported.
+void DropEditHistory(QLineEdit* edit)
+{
+    if (edit->hasFocus() || !(edit->isUndoAvailable() || edit->isRedoAvailable()))
+        return;
+    const QSignalBlocker quiet(edit);
+    const int cursor = edit->cursorPosition();
+    const bool modified = edit->isModified();
+    edit->setText(edit->text());
+    edit->setCursorPosition(cursor);
+    edit->setModified(modified);
+}
+
+class EditHistoryEnds : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            auto* edit = qobject_cast<QLineEdit*>(watched);
+            if (edit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                QTimer::singleShot(0, edit, [edit] { DropEditHistory(edit); });
+        }
+        return false;
+    }
+};
+
+// The report: a stop icon, one OK button, and the windows take no input
+// while it is up.
+std::unique_ptr<QMessageBox> MakeReportBox()
+{
+    auto box = std::make_unique<QMessageBox>();
+    box->setIcon(QMessageBox::Critical);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setWindowModality(Qt::ApplicationModal);
+    return box;
+}
+
+// Qt links a window's focus object to the application's when the window
+// takes the focus, and undoes it when the focus leaves in the usual way; a
+// dialog that hides lets go of the focus without undoing it, so a box shown
+// again and again would pile the links up (memory, and work at every focus
+// change).  Called while the box is hidden, before it is shown again.
+void DropStaleFocusLinks(QWidget* box)
+{
+    QWindow* window = box->windowHandle();
+    if (window && window != QGuiApplication::focusWindow())
+        QObject::disconnect(window, SIGNAL(focusObjectChanged(QObject*)), qApp, nullptr);
+}
+
 } // namespace
 
 std::string TApplication::TitleFromPath(const std::string& path)
@@ -63,12 +151,14 @@ TApplication::TApplication(int& argc, char** argv)
     // The main window's close ends the loop explicitly; hiding the last
     // visible window (say the view window minimised, the panel closed) must not.
     qt_->setQuitOnLastWindowClosed(false);
+    qt_->installEventFilter(new ClickTakesFocus(qt_.get()));
+    qt_->installEventFilter(new EditHistoryEnds(qt_.get()));
 }
 
 TApplication::~TApplication()
 {
     DestroyForms();
-    reportBox_.reset();
+    reportBoxes_.clear();
     qt_.reset();
     if (Application == this)
         Application = nullptr;
@@ -234,28 +324,26 @@ void TApplication::Report(const std::string& text) noexcept
             return;
         }
         const QPointer<QWidget> active = QApplication::activeWindow();
-        // One box serves every report: a window made and destroyed for each
-        // one costs the window system memory that it never quite returns.
-        // A report raised while another is up gets a box of its own.
-        std::unique_ptr<QMessageBox> nested;
-        QMessageBox* box = reportBox_.get();
-        if (!box) {
-            reportBox_ = std::make_unique<QMessageBox>();
-            box = reportBox_.get();
-        } else if (box->isVisible()) {
-            nested = std::make_unique<QMessageBox>();
-            box = nested.get();
-        }
-        box->setIcon(QMessageBox::Critical);
+        // Each nesting depth (a report raised while another is up) has one box
+        // of its own, made once and kept: a window made and destroyed for each
+        // report costs the window system memory that it never quite returns,
+        // and a box set up afresh makes a new icon and a new button whose
+        // pixmaps the pixmap cache keeps.
+        if (reportDepth_ == reportBoxes_.size())
+            reportBoxes_.push_back(MakeReportBox());
+        QMessageBox* box = reportBoxes_[reportDepth_].get();
+        struct Nested {
+            std::size_t& depth;
+            explicit Nested(std::size_t& d) : depth(d) { ++depth; }
+            ~Nested() { --depth; }
+        } nested(reportDepth_);
         box->setWindowTitle(QString::fromStdString(title_));
         box->setText(QString::fromStdString(text));
-        box->setStandardButtons(QMessageBox::Ok);
-        // The windows take no input while the report is up.
-        box->setWindowModality(Qt::ApplicationModal);
         if (active) {
             box->adjustSize();
             box->move(active->frameGeometry().center() - box->rect().center());
         }
+        DropStaleFocusLinks(box);
         box->exec();
         // Give the activation back to the window that had it, as a window
         // manager would; without one it would fall to nobody.

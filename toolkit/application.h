@@ -118,7 +118,9 @@ private:
     bool outOfMemory_ = false;
     std::function<void(int)> haltHook_;
     ErrorReporter reporter_;
-    std::unique_ptr<QMessageBox> reportBox_;
+    // The report boxes, one for each depth of reports within reports.
+    std::vector<std::unique_ptr<QMessageBox>> reportBoxes_;
+    std::size_t reportDepth_ = 0;
 };
 
 // The one application object of the process (set by the constructor).

@@ -4,9 +4,11 @@ Random text into the edit fields and the spin edits, Tab, Start, clicks on
 the spin arrows, arrows held down, keys and drags; every error report is
 dismissed with Enter.  After each action the program must answer a ping
 (it has not hung) and at most one report may be open.  The program's
-resident memory is sampled over the first and the last thousand actions.
-At the end the design inputs are typed back and "Start" must draw exactly
-what `palvoran --render` draws for them.
+resident memory must not grow by more than 1 MB from the 5,000th action to
+the end (each reading the median over a thousand actions), and the run must
+show enough error reports for that to say something about them.  At the end
+the design inputs are typed back and "Start" must draw exactly what
+`palvoran --render` draws for them.
 """
 
 import argparse
@@ -21,8 +23,10 @@ from xdrive import Failure
 
 ANSWER_S = 20          # the longest the program may take to handle one action
 REPORT_CLOSE_S = 5     # a report must be gone this long after Enter
-RSS_WINDOW = 1000      # actions at the start and at the end that are sampled
-RSS_LIMIT_KB = 5 * 1024
+SETTLED_AT = 5000      # memory is judged from this action on, once caches have filled
+RSS_WINDOW = 1000      # actions whose readings give one median
+RSS_LIMIT_KB = 1024    # growth allowed from SETTLED_AT to the end
+TREND_EVERY = 100      # actions between the readings the growth rate is fitted to
 
 FIELDS = ["EditX1", "EditX2", "EditY1", "SpinEditAlfa", "SpinEditBeta"]
 SPINS = ["SpinEditAlfa", "SpinEditBeta"]
@@ -92,7 +96,7 @@ class Soak:
         self.s.key(keysym, modifiers)
         self.keystrokes += 1
 
-    def click_into(self, name):
+    def click_into(self, name, focus_moved=False):
         left, top, w, h = xd.CONTROLS[name]
         if name in SPINS:
             w -= xd.SPIN_BUTTON_W
@@ -103,6 +107,11 @@ class Soak:
         # the report is dismissed and the field clicked again.
         for _ in range(3):
             reports = self.s.reports_seen
+            if focus_moved:
+                # The focus has just gone to the view window (as after a drag
+                # on a busy machine) when the click comes: the program learns
+                # of both at once.
+                self.s.focus(self.view)
             self.click_panel(point)
             self.s.sync()
             deadline = time.monotonic() + ANSWER_S
@@ -117,9 +126,9 @@ class Soak:
                 time.sleep(0.01)
         raise Failure("clicking into %s raised a report three times running" % name)
 
-    def replace_text(self, name, text):
-        self.recent.append("type %r into %s" % (text, name))
-        self.click_into(name)
+    def replace_text(self, name, text, focus_moved=False):
+        self.recent.append("type %r into %s%s" % (text, name, " as the view took the focus" if focus_moved else ""))
+        self.click_into(name, focus_moved)
         self.key(ord("a"), modifiers=(xd.XK_CONTROL_L,))
         if text:
             for ch in text:
@@ -176,9 +185,12 @@ class Soak:
 
     def _act(self):
         r = self.rng.random()
-        if r < 0.30:
+        if r < 0.28:
             kind = "type"
             self.replace_text(self.rng.choice(FIELDS), random_text(self.rng))
+        elif r < 0.30:
+            kind = "type after a focus move"
+            self.replace_text(self.rng.choice(FIELDS), random_text(self.rng), focus_moved=True)
         elif r < 0.45:
             kind = "tab"
             self.key(xd.XK_TAB)
@@ -192,8 +204,13 @@ class Soak:
             kind = "up/down key"
             self.key(self.rng.choice([XK_UP, XK_DOWN]))
         elif r < 0.93:
-            kind = "enter"
-            self.key(xd.XK_RETURN)
+            # Enter presses a focused button, and on "Exit" that would end
+            # the program: it goes to a field, where it must change nothing.
+            kind = "enter in a field"
+            name = self.rng.choice(FIELDS)
+            self.recent.append("enter in %s" % name)
+            self.click_into(name)
+            self.key(self.rng.choice([xd.XK_RETURN, xd.XK_KP_ENTER]))
         elif r < 0.965:
             kind = "inert click"
             self.click_panel(point_in(self.rng, *self.rng.choice(INERT), inset=1))
@@ -206,7 +223,7 @@ class Soak:
         else:
             kind = "hold arrow"
             self.hold_arrow()
-        if kind != "type":
+        if not kind.startswith(("type", "enter")):
             self.recent.append(kind)
         self.counts[kind] = self.counts.get(kind, 0) + 1
         self.s.sync()
@@ -253,45 +270,63 @@ class Soak:
 
     def run(self):
         n = self.args.events
-        if n < 2 * RSS_WINDOW:
-            raise Failure("fewer events than two memory windows")
+        if n < SETTLED_AT + RSS_WINDOW:
+            raise Failure("fewer than %d actions: too few to judge memory" % (SETTLED_AT + RSS_WINDOW))
         started = time.monotonic()
-        first, last = [], []
-        for i in range(n):
+        settled, trend = [], []
+        last = collections.deque(maxlen=RSS_WINDOW)
+        reports_settled = 0
+        # Short of reports at the planned end, the run goes on for up to half
+        # as long again to gather them.
+        most = n + n // 2
+        done = 0
+        while done < n or (self.s.reports_seen < self.args.min_reports and done < most):
             if time.monotonic() - started > self.args.time_limit:
-                raise Failure("only %d of %d actions within %d s" % (i, n, self.args.time_limit))
+                raise Failure("only %d of %d actions within %d s" % (done, n, self.args.time_limit))
             self.act()
-            if i < RSS_WINDOW:
-                first.append(self.rss_kb())
-            elif i >= n - RSS_WINDOW:
-                last.append(self.rss_kb())
-            if (i + 1) % 1000 == 0:
+            done += 1
+            rss = self.rss_kb()
+            if SETTLED_AT - RSS_WINDOW < done <= SETTLED_AT:
+                settled.append(rss)
+            last.append(rss)
+            if done == SETTLED_AT:
+                reports_settled = self.s.reports_seen
+            if done >= SETTLED_AT and done % TREND_EVERY == 0:
+                trend.append((done, rss))
+            if done % 1000 == 0:
                 print("%5d actions, %.0f s, RSS %d kB, %d reports so far"
-                      % (i + 1, time.monotonic() - started, self.rss_kb(), self.s.reports_seen),
-                      flush=True)
+                      % (done, time.monotonic() - started, rss, self.s.reports_seen), flush=True)
         driving = time.monotonic() - started
+        reports = self.s.reports_seen
 
         self.final_check()
 
         print("seed %d" % self.args.seed)
-        print("actions: %d (%s)" % (n, ", ".join("%s %d" % kv for kv in sorted(self.counts.items()))))
+        print("actions: %d (%s)" % (done, ", ".join("%s %d" % kv for kv in sorted(self.counts.items()))))
         print("input: %d keystrokes, %d clicks of which %d held for 0.5-1.5 s"
               % (self.keystrokes, self.clicks, self.holds))
         print("error reports: %d, dismissed with Enter, never more than %d open; "
               "%d had to be given the focus"
-              % (self.s.reports_seen, self.s.most_reports_open, self.unfocused_reports))
-        print("actions took %.1f s (%s); the slowest, %.2f s: %s"
-              % (driving, ", ".join("%s %.1f" % kv for kv in sorted(self.seconds.items())),
+              % (reports, self.s.most_reports_open, self.unfocused_reports))
+        print("actions took %.1f s, %.0f a second (%s); the slowest, %.2f s: %s"
+              % (driving, done / driving, ", ".join("%s %.1f" % kv for kv in sorted(self.seconds.items())),
                  self.slowest[0], self.slowest[1]))
-        f_med, l_med = statistics.median(first), statistics.median(last)
-        print("RSS first %d actions: min %d, median %d, max %d kB"
-              % (RSS_WINDOW, min(first), f_med, max(first)))
-        print("RSS last %d actions:  min %d, median %d, max %d kB"
-              % (RSS_WINDOW, min(last), l_med, max(last)))
-        growth = l_med - f_med
-        print("RSS growth (median to median): %d kB" % growth)
-        if growth >= RSS_LIMIT_KB:
-            raise Failure("resident memory grew by %d kB, the limit is %d kB" % (growth, RSS_LIMIT_KB))
+        s_med, l_med = statistics.median(settled), statistics.median(last)
+        print("RSS over actions %d-%d: min %d, median %d, max %d kB"
+              % (SETTLED_AT - RSS_WINDOW + 1, SETTLED_AT, min(settled), s_med, max(settled)))
+        print("RSS over actions %d-%d: min %d, median %d, max %d kB"
+              % (done - RSS_WINDOW + 1, done, min(last), l_med, max(last)))
+        growth = l_med - s_med
+        later_reports = reports - reports_settled
+        print("RSS growth from action %d to the end: %d kB; fitted %.1f kB per 1,000 actions; "
+              "%.3f kB per error report (%d reports in that span)"
+              % (SETTLED_AT, growth, 1000 * slope(trend), growth / max(later_reports, 1), later_reports))
+        if growth > RSS_LIMIT_KB:
+            raise Failure("resident memory grew by %d kB from action %d to the end, the limit is %d kB"
+                          % (growth, SETTLED_AT, RSS_LIMIT_KB))
+        if reports < self.args.min_reports:
+            raise Failure("only %d error reports, fewer than the %d needed to judge their memory"
+                          % (reports, self.args.min_reports))
 
     def final_check(self):
         self.dismiss_reports()
@@ -317,6 +352,15 @@ class Soak:
         self.rss_kb()  # still there
 
 
+def slope(points):
+    """Least-squares slope of y over x."""
+    xs = [x for x, _ in points]
+    ys = [y for _, y in points]
+    mx, my = statistics.fmean(xs), statistics.fmean(ys)
+    sxx = sum((x - mx) ** 2 for x in xs)
+    return sum((x - mx) * (y - my) for x, y in points) / sxx if sxx else 0.0
+
+
 XK_UP = 0xFF52
 XK_DOWN = 0xFF54
 
@@ -330,6 +374,7 @@ def main():
     parser.add_argument("--events", type=int, default=5000)
     parser.add_argument("--time-limit", type=int, default=180)
     parser.add_argument("--max-holds", type=int, default=25)
+    parser.add_argument("--min-reports", type=int, default=0)
     parser.add_argument("--evidence")
     args = parser.parse_args()
     print("seed %d (SOAK_SEED=%d repeats this run)" % (args.seed, args.seed), flush=True)

@@ -2,11 +2,16 @@
 // loop, and how the main window's close and minimise act on the others.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstring>
 #include <new>
@@ -18,6 +23,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/graphics.h"
 #include "toolkit/image.h"
+#include "toolkit/spinedit.h"
 
 namespace {
 
@@ -221,6 +227,122 @@ TEST_F(toolkitErrorBoundary, ReportsReuseOneBoxAndGiveTheActivationBack)
     EXPECT_TRUE(QTest::qWaitForWindowActive(form));
 }
 
+// Many reports must cost no more than one: the box, its button and its icon
+// are made once, and Qt's focus bookkeeping for the box does not pile up.
+TEST_F(toolkitErrorBoundary, ManyReportsLeaveTheBoxAsTheFirstOneMadeIt)
+{
+    tk::Application->SetErrorReporter(nullptr);
+    HostForm* form = nullptr;
+    tk::Application->CreateForm(form);
+    ASSERT_TRUE(Activate(form));
+
+    struct Seen {
+        QPointer<QAbstractButton> ok;
+        qsizetype objects = 0;
+        QString caption, text;
+    };
+    std::vector<Seen> seen;
+    int focusChanges = 0;
+    const auto counter = QObject::connect(qApp, &QGuiApplication::focusObjectChanged,
+                                          [&] { ++focusChanges; });
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed())
+            return;
+        seen.push_back({box->button(QMessageBox::Ok), box->findChildren<QObject*>().size(),
+                        box->windowTitle(), box->text()});
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    QTimer::singleShot(20000, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    std::vector<int> changesPerReport;
+    constexpr int kReports = 12;
+    for (int k = 0; k < kReports; ++k) {
+        focusChanges = 0;
+        tk::Application->Guard([] { throw rt::EZeroDivide(); });
+        QCoreApplication::processEvents();
+        changesPerReport.push_back(focusChanges);
+    }
+    poll.stop();
+    QObject::disconnect(counter);
+
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kReports));
+    // The first report's button still exists and is the one every report shows.
+    EXPECT_FALSE(seen[0].ok.isNull());
+    for (int k = 0; k < kReports; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(seen[k].ok, seen[0].ok);
+        EXPECT_EQ(seen[k].objects, seen[0].objects);
+        EXPECT_EQ(seen[k].caption, QString("Toolkit_tests"));
+        EXPECT_EQ(seen[k].text, QString("Floating point division by zero."));
+    }
+    // Every focus change inside the box is passed on once, not once for
+    // every earlier report.
+    EXPECT_EQ(changesPerReport.back(), changesPerReport[1]);
+}
+
+// A report raised while another is up has a box of its own, kept like the
+// first one for the next report at that depth.
+TEST_F(toolkitErrorBoundary, AReportWithinAReportHasASecondBoxThatIsKept)
+{
+    tk::Application->SetErrorReporter(nullptr);
+    HostForm* form = nullptr;
+    tk::Application->CreateForm(form);
+    ASSERT_TRUE(Activate(form));
+
+    const QString outerText("Floating point overflow.");
+    const QString innerText("Floating point division by zero.");
+    struct Round {
+        QPointer<QMessageBox> outer, inner;
+        bool innerRaised = false;
+    };
+    std::vector<Round> rounds;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed())
+            return;
+        Round& round = rounds.back();
+        if (box->text() == innerText) {
+            round.inner = box;
+        } else if (!round.innerRaised) {
+            // Raised from the outer report's loop, as a timer's handler would.
+            round.outer = box;
+            round.innerRaised = true;
+            QTimer::singleShot(0, [] { tk::Application->Guard([] { throw rt::EZeroDivide(); }); });
+            return;
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    QTimer::singleShot(20000, [] {
+        while (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    for (int k = 0; k < 2; ++k) {
+        rounds.emplace_back();
+        tk::Application->Guard([] { throw rt::EOverflow(); });
+    }
+    poll.stop();
+
+    ASSERT_EQ(rounds.size(), 2u);
+    for (const Round& round : rounds) {
+        ASSERT_FALSE(round.outer.isNull());
+        ASSERT_FALSE(round.inner.isNull());
+        EXPECT_NE(round.outer, round.inner);
+        EXPECT_EQ(round.outer->text(), outerText);
+        EXPECT_FALSE(round.inner->isVisible());
+    }
+    EXPECT_EQ(rounds[1].outer, rounds[0].outer);
+    EXPECT_EQ(rounds[1].inner, rounds[0].inner);
+}
+
 TEST_F(toolkitErrorBoundary, HaltGoesToTheHookWhenOneIsSet)
 {
     int code = -1;
@@ -389,6 +511,71 @@ TEST_F(toolkitOutOfMemory, ABitmapThatCannotBeHadEndsTheProgramUnchanged)
     QObject context;
     QTimer::singleShot(10000, &context, [] { tk::Application->Terminate(); });
     EXPECT_EQ(tk::Application->Run(), tk::TApplication::kOutOfMemoryStatus);
+}
+
+// ---------------------------------------------------------------------------
+// Edit fields' undo history
+
+class toolkitEditHistory : public ToolkitTest {};
+
+// Kept for as long as the program runs, a field's undo history would grow
+// with every key typed; it lasts while the field is being edited.
+TEST_F(toolkitEditHistory, EndsWhenTheFocusMovesOnAndTheFieldStaysAsItWas)
+{
+    HostForm* form = nullptr;
+    HostForm* other = nullptr;
+    tk::Application->CreateForm(form);
+    tk::Application->CreateForm(other);
+    auto* edit = new tk::TEdit(form);
+    auto* spin = new tk::TSpinEdit(form);
+    auto* button = new tk::TButton(form);
+    tk::SetBounds(edit, 10, 10, 60, 21);
+    tk::SetBounds(spin, 10, 40, 60, 22);
+    tk::SetBounds(button, 10, 70, 60, 21);
+    spin->SetMaxValue(1000000);
+    ASSERT_TRUE(Activate(form));
+
+    for (QLineEdit* field : {static_cast<QLineEdit*>(edit), spin->Editor()}) {
+        SCOPED_TRACE(field == edit ? "edit" : "spin edit");
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, "12345");
+        QTest::keyClick(field, Qt::Key_Left);
+        QTest::keyClick(field, Qt::Key_Left);
+        ASSERT_TRUE(field->isUndoAvailable());
+        int changes = 0;
+        const auto counter = QObject::connect(field, &QLineEdit::textChanged, [&] { ++changes; });
+
+        // The window losing activation is no leaving: the field is still
+        // being edited.
+        ASSERT_TRUE(Activate(other));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(field->isUndoAvailable());
+        ASSERT_TRUE(Activate(form));
+        ASSERT_TRUE(field->hasFocus());
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->hasFocus());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(field->isUndoAvailable());
+        EXPECT_EQ(field->text(), QString("12345"));
+        // A field left shows the start of its text.
+        EXPECT_EQ(field->cursorPosition(), 0);
+        EXPECT_TRUE(field->isModified());
+        EXPECT_EQ(changes, 0);
+        QObject::disconnect(counter);
+
+        // Editing again starts a new history.
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        EXPECT_EQ(field->text(), QString("1234"));
+        EXPECT_TRUE(field->isUndoAvailable());
+        field->undo();
+        EXPECT_EQ(field->text(), QString("12345"));
+        EXPECT_FALSE(field->isUndoAvailable());
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -568,6 +755,22 @@ TEST_F(toolkitWindows, ClosingAnotherFormHidesItAndClosingTheMainOneEndsTheLoop)
     EXPECT_TRUE(mainStillShown);
     // The forms still exist; only the loop has ended.
     EXPECT_EQ(tk::Application->Forms().size(), 2u);
+}
+
+// Without a window manager the platform layer gives a clicked window the
+// focus only if it believes that window lacks it; judged again when the press
+// is delivered, a click into a window without the focus always takes it.
+TEST_F(toolkitWindows, AClickIntoAWindowWithoutTheFocusTakesIt)
+{
+    for (HostForm* clicked : {main, other, main}) {
+        HostForm* elsewhere = clicked == main ? other : main;
+        ASSERT_TRUE(Activate(elsewhere));
+        QTest::mouseClick(clicked->windowHandle(), Qt::LeftButton, {}, QPoint(30, 20));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QGuiApplication::focusWindow() == clicked->windowHandle(); }, 2000))
+            << (clicked == main ? "main" : "other");
+        EXPECT_TRUE(clicked->isActiveWindow());
+    }
 }
 
 TEST_F(toolkitWindows, TerminateBeforeTheLoopEndsItAtOnce)
