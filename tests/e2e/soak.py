@@ -163,6 +163,10 @@ class Soak:
                 # As a window manager would: the modal report gets the keys.
                 self.unfocused_reports += 1
                 self.s.focus(window)
+            # Qt hands a key to the window it last learnt has the focus; on
+            # a "Exit" that still has it, Enter would end the program.  So
+            # the program is let catch up with the focus first.
+            self.s.settle(self.panel, ANSWER_S)
             self.s.key(xd.XK_RETURN)
             self.keystrokes += 1
             self.s.sync()
