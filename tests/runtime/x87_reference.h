@@ -30,7 +30,12 @@ inline bool SameBits(SoftExtended a, SoftExtended b) {
 __attribute__((noinline)) inline SoftExtended Add(SoftExtended a, SoftExtended b) { return S(L(a) + L(b)); }
 __attribute__((noinline)) inline SoftExtended Sub(SoftExtended a, SoftExtended b) { return S(L(a) - L(b)); }
 __attribute__((noinline)) inline SoftExtended Mul(SoftExtended a, SoftExtended b) { return S(L(a) * L(b)); }
-__attribute__((noinline)) inline SoftExtended Div(SoftExtended a, SoftExtended b) { return S(L(a) / L(b)); }
+// The unit's own quotient, infinities from a zero divisor included: the
+// sanitizer's check of that division is not for the reference.
+__attribute__((noinline, no_sanitize("float-divide-by-zero"))) inline SoftExtended Div(SoftExtended a, SoftExtended b)
+{
+    return S(L(a) / L(b));
+}
 __attribute__((noinline)) inline SoftExtended Sqrt(SoftExtended a) {
     long double x = L(a);
     asm("fsqrt" : "+t"(x));
