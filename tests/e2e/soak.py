@@ -2,7 +2,7 @@
 
 Random text into the edit fields and the spin edits, Tab, Start, clicks on
 the spin arrows, arrows held down, keys and drags; every error report is
-dismissed with Enter.  After each action the program must answer a ping
+dismissed with Escape.  After each action the program must answer a ping
 (it has not hung) and at most one report may be open.  The program's
 resident memory must not grow by more than 1 MB from the 5,000th action to
 the end (each reading the median over a thousand actions), and the run must
@@ -163,11 +163,12 @@ class Soak:
                 # As a window manager would: the modal report gets the keys.
                 self.unfocused_reports += 1
                 self.s.focus(window)
-            # Qt hands a key to the window it last learnt has the focus; on
-            # a "Exit" that still has it, Enter would end the program.  So
-            # the program is let catch up with the focus first.
+            # Qt hands a key to the window it last learnt has the focus,
+            # which can still be the panel; there Enter on a focused "Exit"
+            # would end the program, while Escape does nothing.  The report
+            # closes on Escape as on Enter (the end-to-end stage checks Enter).
             self.s.settle(self.panel, ANSWER_S)
-            self.s.key(xd.XK_RETURN)
+            self.s.key(xd.XK_ESCAPE)
             self.keystrokes += 1
             self.s.sync()
             self.s.ping(self.panel, ANSWER_S)
@@ -309,7 +310,7 @@ class Soak:
         print("actions: %d (%s)" % (done, ", ".join("%s %d" % kv for kv in sorted(self.counts.items()))))
         print("input: %d keystrokes, %d clicks of which %d held for 0.5-1.5 s"
               % (self.keystrokes, self.clicks, self.holds))
-        print("error reports: %d, dismissed with Enter, never more than %d open; "
+        print("error reports: %d, dismissed with Escape, never more than %d open; "
               "%d had to be given the focus"
               % (reports, self.s.most_reports_open, self.unfocused_reports))
         print("actions took %.1f s, %.0f a second (%s); the slowest, %.2f s: %s"
