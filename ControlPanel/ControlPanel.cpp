@@ -2,12 +2,10 @@
 
 #include <QWidget>
 
-#include <array>
-#include <cstring>
 #include <exception>
 
 #include "Graph3d_2005/Graph3d.h"
-#include "Surface.h"
+#include "core/surface.h"
 #include "runtime/extended.h"
 #include "runtime/number_text.h"
 
@@ -59,146 +57,6 @@ tk::TSpinEdit* Spin(QWidget* parent, int left, int top, int width, int height, i
     spin->SetIncrement(5);
     spin->SetValue(value);
     return spin;
-}
-
-// The Coons point at the fields U, V of the view window, one coordinate with
-// one extended accumulator; the weights use the doubles U and V as they are,
-// the border routines the parameters rounded to 40 bits.
-double CoonsCoordinate(const TDraw3D& d, double Point3D::*c)
-{
-    const double u = d.U;
-    const double v = d.V;
-    Extended acc = (1.0L - u) * -static_cast<Extended>(P00.*c);
-    acc = acc * (1.0L - v);
-    acc = acc + (1.0L - v) * static_cast<Extended>(EdgeV0.*c);
-    acc = acc - (static_cast<Extended>(P10.*c) * u) * (1.0L - v);
-    acc = acc + (1.0L - u) * static_cast<Extended>(EdgeU0.*c);
-    acc = acc + static_cast<Extended>(EdgeU1.*c) * u;
-    acc = acc - ((1.0L - u) * static_cast<Extended>(P01.*c)) * v;
-    acc = acc + static_cast<Extended>(EdgeV1.*c) * v;
-    acc = acc - (static_cast<Extended>(P11.*c) * u) * v;
-    return rt::Store(acc);
-}
-
-// The border point globals for the mesh point at (u, v), in their order.
-void SetEdges(double u, double v)
-{
-    BorderAt(BorderU0, v, EdgeU0);
-    BorderAt(BorderV1, u, EdgeV1);
-    BorderAt(BorderU1, v, EdgeU1);
-    BorderAt(BorderV0, u, EdgeV0);
-}
-
-} // namespace
-
-void MeshPoint(const TDraw3D& d, Point3D& p)
-{
-    SetEdges(d.U, d.V);
-    p.x = CoonsCoordinate(d, &Point3D::x);
-    p.y = CoonsCoordinate(d, &Point3D::y);
-    p.z = CoonsCoordinate(d, &Point3D::z);
-}
-
-namespace {
-
-// The mesh does not depend on the view: a point is a function of U, V and
-// the corners alone.  Points are remembered by their grid position, checked
-// against the exact U and V, and forgotten when the corners change, so a
-// redraw recomputes nothing it computed before and stores the same values.
-class MeshMemo {
-public:
-    // Forgets everything unless the corners are those the points were built with.
-    void Validate()
-    {
-        const Point3D corners[4] = {P00, P10, P11, P01};
-        if (std::memcmp(corners, corners_, sizeof corners) != 0) {
-            std::memcpy(corners_, corners, sizeof corners);
-            for (Entry& e : entries_)
-                e.known = false;
-        }
-    }
-
-    // The mesh point at the view window's U and V into `p`.  The border
-    // point globals are left to SetEdges: only their values after the last
-    // point of a curve are ever seen.
-    void Point(const TDraw3D& d, int uIndex, int vIndex, Point3D& p)
-    {
-        if (uIndex > kLast || vIndex > kLast) {
-            MeshPoint(d, p);
-            return;
-        }
-        Entry& e = entries_[uIndex * (kLast + 1) + vIndex];
-        if (!e.known || !Same(e.u, d.U) || !Same(e.v, d.V)) {
-            MeshPoint(d, e.p);
-            e.u = d.U;
-            e.v = d.V;
-            e.known = true;
-        }
-        p = e.p;
-    }
-
-private:
-    static constexpr int kLast = 50;
-    static bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-    struct Entry {
-        double u = 0;
-        double v = 0;
-        Point3D p;
-        bool known = false;
-    };
-    Point3D corners_[4] = {};
-    std::array<Entry, (kLast + 1) * (kLast + 1)> entries_{};
-};
-
-MeshMemo meshMemo;
-
-// One family of mesh curves: the outer parameter (the field `outer`, U for
-// the curves of constant u) runs over the curves, the inner one along each.
-// Both are accumulated in their fields and tested against a bound formed
-// anew, in extended precision, at every test.
-void DrawMeshFamily(TDraw3D& d, double TDraw3D::*outer, double TDraw3D::*outerStep,
-                    double TDraw3D::*inner, double TDraw3D::*innerStep)
-{
-    const bool outerIsU = outer == &TDraw3D::U;
-    int curve = 0;
-    d.*outer = 0;
-    while (1.0L + d.*outerStep > d.*outer) {
-        d.*inner = 0;
-        std::uint16_t i = 0;
-        double last = 0;
-        while (1.0L + d.*innerStep > d.*inner) {
-            if (outerIsU)
-                meshMemo.Point(d, curve, i, CurvePoints[i]);
-            else
-                meshMemo.Point(d, i, curve, CurvePoints[i]);
-            last = d.*inner;
-            d.*inner = rt::Store(static_cast<Extended>(d.*inner) + d.*innerStep);
-            ++i;
-        }
-        if (outerIsU)
-            SetEdges(d.U, last);
-        else
-            SetEdges(last, d.V);
-        d.PlotPolyline(CurvePoints, i, 200, 0, 0);
-        d.*outer = rt::Store(static_cast<Extended>(d.*outer) + d.*outerStep);
-        ++curve;
-    }
-}
-
-// Samples one border curve over the field U into CurvePoints and draws it
-// with the pen.  `inclusive` selects the test 1 + DU >= U over 1 + DU > U.
-void DrawBorder(TDraw3D& d, BorderRoutine border, bool inclusive, std::uint8_t red,
-                std::uint8_t green, std::uint8_t blue)
-{
-    std::uint16_t i = 0;
-    d.U = 0;
-    while (inclusive ? 1.0L + d.DU >= d.U : 1.0L + d.DU > d.U) {
-        BorderAt(border, d.U, CurvePoints[i]);
-        ++i;
-        d.U = rt::Store(static_cast<Extended>(d.U) + d.DU);
-    }
-    d.PenPolyline(CurvePoints, i, red, green, blue);
 }
 
 // A drawing command that an error ends leaves the bitmap cleared or half
@@ -346,28 +204,6 @@ void TControl_Panel::ChangeView(QObject* Sender)
 
 void TControl_Panel::DrawSurface(double Alfa, double Beta)
 {
-    TDraw3D& d = *Draw3D;
-
-    // The upper edge follows the image's aspect ratio.
-    Extended y2 = (static_cast<Extended>(d.X2) - d.X1) * d.Image->Height();
-    y2 = rt::Div(y2, d.Image->Width()) + d.Y1;
-    d.Y2 = rt::Store(y2);
-    d.SetWindow(d.X1, d.X2, d.Y1, d.Y2);
-    d.SetAxonometry(Alfa, Beta);
-
-    // The parameters are accumulated in the fields, not computed as i * 0.02;
-    // the bound 1 + DU is formed in extended precision at every test.
-    d.DU = 0.02;
-    d.DV = 0.02;
-    meshMemo.Validate();
-    DrawMeshFamily(d, &TDraw3D::U, &TDraw3D::DU, &TDraw3D::V, &TDraw3D::DV);
-    DrawMeshFamily(d, &TDraw3D::V, &TDraw3D::DV, &TDraw3D::U, &TDraw3D::DU);
-
-    d.Image->Canvas().Pen.Width = 3;
-    DrawBorder(d, BorderU0, true, 255, 0, 0);
-    DrawBorder(d, BorderV1, true, 0, 128, 0);
-    DrawBorder(d, BorderV0, true, 96, 0, 64);
-    DrawBorder(d, BorderU1, false, 160, 160, 0);
-
-    d.Image->Repaint();
+    core::DrawSurface(*Draw3D, Alfa, Beta);
+    Draw3D->Image->Repaint();
 }

@@ -40,12 +40,6 @@ protected:
     void CreateDesign() override;
 };
 
-class TDraw3D;
-struct Point3D;
-// The Coons point at the view window's U and V into `p`, by way of the border
-// point globals.
-void MeshPoint(const TDraw3D& d, Point3D& p);
-
 // Reads every input of the panel into the view window and the globals below,
 // then sets the corner points.
 void ReadParameters();

@@ -50,7 +50,7 @@ std::optional<Format> FormatOf(std::string_view path)
 }
 
 // Binary PPM: the header, then red, green, blue for every pixel, top row first.
-QByteArray EncodePpm(const tk::TBitmap& bitmap)
+QByteArray EncodePpm(const core::TBitmap& bitmap)
 {
     QByteArray bytes = QByteArray("P6\n") + QByteArray::number(bitmap.Width()) + ' ' +
                        QByteArray::number(bitmap.Height()) + "\n255\n";
@@ -71,19 +71,19 @@ QByteArray EncodePpm(const tk::TBitmap& bitmap)
 
 const char* const kEmpty = "the picture is empty";
 
-bool Empty(const tk::TBitmap& bitmap)
+bool Empty(const core::TBitmap& bitmap)
 {
     return bitmap.Width() == 0 || bitmap.Height() == 0;
 }
 
 // The whole file in memory: the system calls then see every byte, and no
 // library writes to the file or reports its failures in its own words.
-QByteArray Encode(const tk::TBitmap& bitmap, Format format)
+QByteArray Encode(const core::TBitmap& bitmap, Format format)
 {
     if (format == Format::Ppm)
         return EncodePpm(bitmap);
     // A deep copy in RGB order: the writers then see plain 24-bit pixels.
-    const QImage image = bitmap.View().convertToFormat(QImage::Format_RGB888);
+    const QImage image = tk::ImageOf(bitmap).convertToFormat(QImage::Format_RGB888);
     if (image.isNull())
         throw std::bad_alloc();
     QByteArray bytes;
@@ -264,7 +264,7 @@ PictureFileCalls& PictureFileCallsForTesting()
     return calls;
 }
 
-std::string SavePicture(const tk::TBitmap& bitmap, const std::string& path)
+std::string SavePicture(const core::TBitmap& bitmap, const std::string& path)
 {
     const std::string prefix = "cannot write " + Quoted(path) + ": ";
     const std::optional<Format> format = FormatOf(path);
@@ -294,7 +294,7 @@ std::string SavePicture(const tk::TBitmap& bitmap, const std::string& path)
     return Replace(target, nullptr, bytes, prefix);
 }
 
-std::string StreamPicture(const tk::TBitmap& bitmap, int fd, const std::string& shown)
+std::string StreamPicture(const core::TBitmap& bitmap, int fd, const std::string& shown)
 {
     const std::string prefix = "cannot write " + shown + ": ";
     if (Empty(bitmap))

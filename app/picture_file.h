@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tk {
+namespace core {
 class TBitmap;
 }
 
@@ -18,11 +18,11 @@ class TBitmap;
 // as a stream and never replaced.
 // Returns an empty string on success, otherwise one line saying what failed;
 // nothing new is then left behind.  Throws std::bad_alloc when memory runs out.
-std::string SavePicture(const tk::TBitmap& bitmap, const std::string& path);
+std::string SavePicture(const core::TBitmap& bitmap, const std::string& path);
 
 // Writes `bitmap` as PNG into the open descriptor `fd` (standard output for
 // "--render -"); `shown` names it in the message on failure.
-std::string StreamPicture(const tk::TBitmap& bitmap, int fd, const std::string& shown);
+std::string StreamPicture(const core::TBitmap& bitmap, int fd, const std::string& shown);
 
 
 // The system calls the writer makes after encoding, replaceable so that tests

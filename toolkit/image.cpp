@@ -26,7 +26,7 @@ void TImage::Repaint() { repaint(); }
 
 void TImage::paintEvent(QPaintEvent* event)
 {
-    const QImage view = picture_.Bitmap().View();
+    const QImage view = ImageOf(picture_.Bitmap());
     if (view.isNull())
         return;
     QPainter painter(this);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ControlPanel/ControlPanel.h"
-#include "ControlPanel/Surface.h"
+#include "core/surface.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "toolkit/application.h"
 #include "../support/fresh_program.h"
@@ -27,7 +27,7 @@ protected:
     // The whole bitmap as an RGB picture, hidden column and row included.
     static QImage Picture()
     {
-        return Draw3D->Image->Picture().Bitmap().View().convertToFormat(QImage::Format_RGB888);
+        return tk::ImageOf(Draw3D->Image->Picture().Bitmap()).convertToFormat(QImage::Format_RGB888);
     }
 
     std::vector<std::string> errors;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ControlPanel/ControlPanel.h"
-#include "ControlPanel/Surface.h"
+#include "core/surface.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "toolkit/application.h"
 #include "../support/fresh_program.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "ControlPanel/Surface.h"
+#include "core/surface.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ControlPanel/ControlPanel.h"
-#include "ControlPanel/Surface.h"
+#include "core/surface.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "oracles.h"
 #include "toolkit/application.h"

@@ -3,7 +3,7 @@
 // globals as they are when the program starts, then the control panel
 // created as the program block creates it (and with it the view window).
 #include "ControlPanel/ControlPanel.h"
-#include "ControlPanel/Surface.h"
+#include "core/surface.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "toolkit/application.h"
 

@@ -188,7 +188,7 @@ TEST(toolkitBitmap, ViewSharesTheMemoryInBlueGreenRedOrder)
     row[4] = 2; // green
     row[5] = 3; // red
 
-    const QImage view = bmp.View();
+    const QImage view = tk::ImageOf(bmp);
     EXPECT_EQ(view.format(), QImage::Format_BGR888);
     EXPECT_EQ(view.width(), 3);
     EXPECT_EQ(view.height(), 2);
@@ -202,7 +202,7 @@ TEST(toolkitBitmap, ViewSharesTheMemoryInBlueGreenRedOrder)
     EXPECT_EQ(view.pixelColor(0, 0), QColor(200, 0, 0));
 
     tk::TBitmap empty;
-    EXPECT_TRUE(empty.View().isNull());
+    EXPECT_TRUE(tk::ImageOf(empty).isNull());
 }
 
 // Allocations of more than this many bytes fail while the hook is set.
@@ -280,7 +280,7 @@ TEST(toolkitBitmap, PixelStoreAndLoadUseBlueGreenRedBytes)
     EXPECT_EQ(row[8], 10);
     EXPECT_EQ(row[5], 0); // the neighbours are untouched
     EXPECT_EQ(row[9], 0); // (padding)
-    EXPECT_EQ(bmp.View().pixelColor(2, 1), QColor(10, 20, 30));
+    EXPECT_EQ(tk::ImageOf(bmp).pixelColor(2, 1), QColor(10, 20, 30));
 
     row[3] = 1; // blue of column 1
     row[4] = 2;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Graph3d_2005/raster_walk.h"
+#include "core/raster_walk.h"
 #include "view_fixture.h"
 
 namespace {

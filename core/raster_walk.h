@@ -1,5 +1,5 @@
 #pragma once
-// The pixel walk of the view window's line rasteriser (TDraw3D::RasterLine),
+// The pixel walk of the plotter's line rasteriser (core::Plotter::RasterLine),
 // separate from the bitmap so that the order of writing and the row-address
 // fetches can be observed with a recording sink.
 //

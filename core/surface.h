@@ -1,7 +1,13 @@
 #pragma once
-// The four border curves of the Coons patch, the border points of the mesh
-// point being built, the corner points and the curve buffer.
-#include "Graph3d_2005/geometry.h"
+// The Coons patch and its drawing: the four border curves, the corner
+// points, the border points of the mesh point being built, the curve buffer,
+// the mesh point, and the steps that draw the surface into a plotter.
+#include "geometry.h"
+#include "runtime/extended.h"
+
+namespace core {
+class Plotter;
+}
 
 // A curve parameter as the border routines receive it: rounded to 40
 // significant bits (an exact half away from zero) when it is formed from a
@@ -9,7 +15,7 @@
 class Real48 {
 public:
     explicit Real48(double t);
-    long double Widen() const { return value_; }
+    rt::Extended Widen() const { return value_; }
 
 private:
     double value_;
@@ -23,13 +29,12 @@ void BorderV1(Real48 t, Point3D& p); // v = 1: (t - 0.5, 0.5, -0.5 cos(2 pi t))
 
 using BorderRoutine = void (*)(Real48, Point3D&);
 
-// `routine` at the double `t`, converted to the 40-bit parameter, exactly as
-// routine(Real48(t), p) would write it.  The curves are fixed and a redraw
-// asks for only 51 parameters, 20,808 times, so results are remembered.
-void BorderAt(BorderRoutine routine, double t, Point3D& p);
-
 // Sets P00, P10, P11, P01, in this order.
 void SetCorners();
+
+// The Coons point at the plotter's U and V into `p`, by way of the border
+// point globals.
+void MeshPoint(const core::Plotter& d, Point3D& p);
 
 // Border points of the mesh point being computed.
 extern Point3D EdgeU0;
@@ -45,3 +50,19 @@ extern Point3D P01;
 
 // The curve being built; entries 0 to 50 are used.
 extern PointArray CurvePoints;
+
+namespace core {
+
+// Drawing the surface at the two angles (degrees) into `d`, with its world
+// window X1, X2, Y1 and the corners as they stand, in these steps; an error
+// stops it where it arises, with what is drawn so far left in the bitmap.
+void DrawSurface(Plotter& d, double alfa, double beta);
+
+// The upper edge Y2 from the image's aspect ratio, then the mapping.
+void SetWorldWindow(Plotter& d);
+// The curves of constant u, then those of constant v, in the mesh colour.
+void DrawMesh(Plotter& d);
+// The four border curves with the pen, three pixels wide, each in its colour.
+void DrawBorders(Plotter& d);
+
+} // namespace core
