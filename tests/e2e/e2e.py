@@ -14,8 +14,6 @@ the view window to close, as a window manager does; the calling stage
 checks that the process then ends with status 0.
 """
 
-import argparse
-import sys
 import time
 
 import xdrive as xd
@@ -53,10 +51,7 @@ def type_without_leaving(screen, panel, at, field, text):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--workdir", required=True)
-    parser.add_argument("--evidence", help="where to leave pictures of a failure")
+    parser = xd.arguments()
     args = parser.parse_args()
 
     screen = xd.Screen()
@@ -187,8 +182,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except xd.Failure as failure:
-        print("FAIL: %s" % failure, file=sys.stderr)
-        sys.exit(1)
+    xd.run(main)

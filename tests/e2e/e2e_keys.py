@@ -11,8 +11,6 @@ Tab from the lower y field reaches "Exit", and Return on it ends the
 program; the calling stage checks that it ends with status 0.
 """
 
-import argparse
-import sys
 import time
 
 import xdrive as xd
@@ -198,10 +196,7 @@ class Keys:
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--workdir", required=True)
-    parser.add_argument("--evidence", help="where to leave pictures of a failure")
+    parser = xd.arguments()
     args = parser.parse_args()
 
     screen = xd.Screen()
@@ -217,12 +212,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except xd.Failure as failure:
-        print("FAIL: %s" % failure, file=sys.stderr)
-        sys.exit(1)
-    except xd.error.XError as failure:
-        # A window of the program went away under the test.
-        print("FAIL: the program's windows are not as expected: %s" % failure, file=sys.stderr)
-        sys.exit(1)
+    xd.run(main)

@@ -12,8 +12,6 @@ close the view window; the calling stage checks that the process then ends
 with status 0.
 """
 
-import argparse
-import sys
 
 import xdrive as xd
 
@@ -83,10 +81,7 @@ def check_geometry(screen, panel, view, when):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--workdir", required=True)
-    parser.add_argument("--evidence", help="where to leave pictures of a failure")
+    parser = xd.arguments()
     args = parser.parse_args()
 
     screen = xd.Screen()
@@ -203,8 +198,4 @@ def drive(screen, args):
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except xd.Failure as failure:
-        print("FAIL: %s" % failure, file=sys.stderr)
-        sys.exit(1)
+    xd.run(main)

@@ -11,7 +11,6 @@ the design inputs are typed back and "Start" must draw exactly what
 `palvoran --render` draws for them.
 """
 
-import argparse
 import collections
 import random
 import statistics
@@ -371,16 +370,13 @@ XK_DOWN = 0xFF54
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--workdir", required=True)
+    parser = xd.arguments()
     parser.add_argument("--pid", type=int, required=True)
     parser.add_argument("--seed", type=int, required=True)
     parser.add_argument("--events", type=int, default=5000)
     parser.add_argument("--time-limit", type=int, default=180)
     parser.add_argument("--max-holds", type=int, default=25)
     parser.add_argument("--min-reports", type=int, default=0)
-    parser.add_argument("--evidence")
     args = parser.parse_args()
     print("seed %d (SOAK_SEED=%d repeats this run)" % (args.seed, args.seed), flush=True)
     soak = Soak(args)
@@ -396,8 +392,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except Failure as failure:
-        print("FAIL: %s" % failure, file=sys.stderr)
-        sys.exit(1)
+    xd.run(main)

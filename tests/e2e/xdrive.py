@@ -7,6 +7,7 @@ client position, and the keyboard focus moves only when the program moves
 it, or where a test stands in for a window manager and says so.
 """
 
+import argparse
 import os
 import select
 import subprocess
@@ -627,3 +628,25 @@ def wait_for_picture(screen, view, expected, timeout, what, evidence_dir=None):
             raise Failure("%s: %d of %d pixels differ, the first at column %d, row %d"
                           % (what, count, VISIBLE_W * VISIBLE_H, first[0], first[1]))
         time.sleep(0.05)
+
+
+def arguments():
+    """The options every driving script takes; a script adds its own."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--workdir", required=True)
+    parser.add_argument("--evidence", help="where to leave pictures of a failure")
+    return parser
+
+
+def run(main):
+    """Runs a script's main and turns its failure into one FAIL line and status 1."""
+    try:
+        sys.exit(main())
+    except Failure as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        sys.exit(1)
+    except error.XError as failure:
+        # A window of the program went away under the test.
+        print("FAIL: the program's windows are not as expected: %s" % failure, file=sys.stderr)
+        sys.exit(1)
