@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     const CommandLine command = ParseCommandLine(argc, argv);
     switch (command.action) {
     case CommandLine::Action::Help:
-        std::cout << kUsage << '\n';
+        std::cout << kHelp;
         return 0;
     case CommandLine::Action::Version:
         std::cout << kVersion << '\n';
