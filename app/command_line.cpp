@@ -5,16 +5,16 @@
 
 #include "quoted.h"
 
-#define PALVORAN_USAGE \
-    "usage: palvoran [--render FILE [--x1 TEXT] [--x2 TEXT] [--y1 TEXT] [--alfa TEXT] [--beta TEXT]]" \
+#define PALVORAN_SYNOPSIS \
+    "palvoran [--render FILE [--x1 TEXT] [--x2 TEXT] [--y1 TEXT] [--alfa TEXT] [--beta TEXT]]" \
     " | --help | --version"
 
-const char* const kUsage = PALVORAN_USAGE;
+const char* const kUsage = "usage: " PALVORAN_SYNOPSIS;
 
-// Laid out for help2man, which makes the manual page of it: "Options:",
-// "Exit status:" and "Example:" become its sections.
+// Laid out for help2man, which makes the manual page of it: "Usage:",
+// "Options:", "Exit status:" and "Examples:" become its sections.
 const char* const kHelp =
-    PALVORAN_USAGE "\n"
+    "Usage: " PALVORAN_SYNOPSIS "\n"
     "\n"
     "Draws a Coons surface, the bilinearly blended patch spanned by four border\n"
     "curves, as a wireframe in an orthographic axonometry.  Without options it\n"
@@ -46,8 +46,9 @@ const char* const kHelp =
     "  2  the command line was not understood: one line naming the fault, then\n"
     "     the usage, on standard error\n"
     "\n"
-    "Example:\n"
-    "  palvoran --render surface.png --alfa 35 --beta 25\n";
+    "Examples:\n"
+    "  palvoran --render surface.png --alfa 35 --beta 25\n"
+    "  palvoran --render - --x1 -0.5 --x2 0.5 --y1 -0.5 > middle.png\n";
 
 const char* const kVersion = "palvoran " PALVORAN_VERSION;
 

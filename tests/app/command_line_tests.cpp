@@ -196,11 +196,14 @@ TEST(CommandLineTest, QtOptionsGoWithTheWindows)
 }
 
 // The help names every option the parser knows and what each exit status
-// means; it begins with the usage that a refusal prints.
+// means; it begins with the usage that a refusal prints (capitalised, as
+// help2man looks for it).
 TEST(CommandLineTest, HelpNamesEveryOptionAndExitStatus)
 {
     const std::string help = kHelp;
-    EXPECT_TRUE(help.starts_with(std::string(kUsage) + "\n")) << help;
+    const std::string usage = kUsage;
+    ASSERT_TRUE(usage.starts_with("usage: palvoran ")) << usage;
+    EXPECT_TRUE(help.starts_with("Usage: " + usage.substr(7) + "\n")) << help;
     EXPECT_TRUE(help.ends_with("\n"));
     for (const char* option : {"--render FILE", "--x1 TEXT", "--x2 TEXT", "--y1 TEXT", "--alfa TEXT",
                                "--beta TEXT", "-h, --help", "-v, --version"})
