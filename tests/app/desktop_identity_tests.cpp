@@ -24,6 +24,9 @@ TEST(DesktopIdentityTest, NamesTheMenuEntryAndSetsTheIconInEverySize)
     }
     const QIcon icon = QGuiApplication::windowIcon();
     ASSERT_FALSE(icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
     EXPECT_EQ(icon.pixmap(QSize(48, 48)).size(), QSize(48, 48));
 }
 
