@@ -13,6 +13,8 @@ PACKAGES=(
   # Sine, cosine, exponential and decimal input correctly rounded to the
   # extended format, the same bits on every machine.
   libmpfr-dev
+  # The manual page is made of --help, the PNG icons of the SVG.
+  help2man librsvg2-bin
 )
 
 as_root() {
