@@ -22,6 +22,7 @@
 // through --pairs.  --arithmetic prints which extended type the core was
 // built with, "x87" or "soft", so that a comparison can make sure it holds
 // two different ones against each other.
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -43,15 +44,11 @@ struct Pair {
     double x1, x2, y1, alfa, beta;
 };
 
-// Multiply-xorshift over 64-bit little-endian words; the byte order is fixed
-// by hand so that every machine gets the same value.
+// Multiply-xorshift over 64-bit words read in little-endian order on every
+// machine, so that every machine gets the same value.
 class Digest {
 public:
-    void Word(std::uint64_t w)
-    {
-        h_ = (h_ ^ w) * 0x9e3779b97f4a7c15u;
-        h_ ^= h_ >> 29;
-    }
+    void Word(std::uint64_t w) { h_ = Mix(h_ ^ w); }
     void Double(double d)
     {
         std::uint64_t bits;
@@ -70,10 +67,10 @@ public:
         std::uint64_t lane[4] = {h_, h_ ^ 1, h_ ^ 2, h_ ^ 3};
         std::size_t i = 0;
         for (; i + 32 <= size; i += 32)
-            for (int k = 0; k < 4; ++k) {
-                lane[k] = (lane[k] ^ Load(data + i + 8 * k)) * 0x9e3779b97f4a7c15u;
-                lane[k] ^= lane[k] >> 29;
-            }
+            for (int k = 0; k < 4; ++k)
+                lane[k] = Mix(lane[k] ^ Load(data + i + 8 * k));
+        for (; i + 8 <= size; i += 8)
+            lane[0] = Mix(lane[0] ^ Load(data + i));
         for (const std::uint64_t l : lane)
             Word(l);
         for (; i < size; ++i)
@@ -83,11 +80,17 @@ public:
     std::uint64_t Value() const { return h_; }
 
 private:
+    static std::uint64_t Mix(std::uint64_t h)
+    {
+        h *= 0x9e3779b97f4a7c15u;
+        return h ^ h >> 29;
+    }
     static std::uint64_t Load(const std::uint8_t* p)
     {
-        std::uint64_t w = 0;
-        for (int k = 7; k >= 0; --k)
-            w = w << 8 | p[k];
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        if constexpr (std::endian::native == std::endian::big)
+            w = __builtin_bswap64(w);
         return w;
     }
     std::uint64_t h_ = 0xcbf29ce484222325u;
