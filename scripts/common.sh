@@ -13,6 +13,8 @@ PACKAGES=(
   # Sine, cosine, exponential and decimal input correctly rounded to the
   # extended format, the same bits on every machine.
   libmpfr-dev
+  # Animated pictures.
+  libgif-dev
 )
 
 as_root() {
