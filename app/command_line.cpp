@@ -5,10 +5,52 @@
 
 #include "quoted.h"
 
-const char* const kUsage =
-    "usage: palvoran [--render FILE [--x1 TEXT] [--x2 TEXT] [--y1 TEXT] [--alfa TEXT] [--beta TEXT]]"
-    " | --help | --version";
-const char* const kVersion = "palvoran 1.0.0";
+#define PALVORAN_SYNOPSIS \
+    "palvoran [--render FILE [--x1 TEXT] [--x2 TEXT] [--y1 TEXT] [--alfa TEXT] [--beta TEXT]]" \
+    " | --help | --version"
+
+const char* const kUsage = "usage: " PALVORAN_SYNOPSIS;
+
+// Laid out for help2man, which makes the manual page of it: "Usage:",
+// "Options:", "Exit status:" and "Examples:" become its sections.
+const char* const kHelp =
+    "Usage: " PALVORAN_SYNOPSIS "\n"
+    "\n"
+    "Draws a Coons surface, the bilinearly blended patch spanned by four border\n"
+    "curves, as a wireframe in an orthographic axonometry.  Without options it\n"
+    "opens the control panel and the view window; with --render it draws the\n"
+    "picture without a display and writes it to a file.\n"
+    "\n"
+    "Options:\n"
+    "  --render FILE   write the picture, 500 x 505 pixels, to FILE: PNG, BMP or\n"
+    "                  PPM by the suffix; '-' writes PNG to standard output\n"
+    "  --x1 TEXT       the text typed into the left x field (default -1)\n"
+    "  --x2 TEXT       the text typed into the right x field (default 1)\n"
+    "  --y1 TEXT       the text typed into the y field (default -1)\n"
+    "  --alfa TEXT     the text typed into the horizontal angle (default 20)\n"
+    "  --beta TEXT     the text typed into the vertical angle (default 30)\n"
+    "  -h, --help      print this help and exit\n"
+    "  -v, --version   print the version and exit\n"
+    "\n"
+    "The input options go with --render.  A value is given as '--x1 VALUE' or\n"
+    "'--x1=VALUE'; one that begins with '--' takes the second form, as in\n"
+    "--x1=--5.  The windows also take Qt's own options, such as -style NAME,\n"
+    "-platform NAME, -display DISPLAY, -geometry WxH+X+Y and -reverse.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the windows were ended by \"Exit\" or by closing the view window, the\n"
+    "     picture was written, or the help or the version was printed\n"
+    "  1  --render met an arithmetic error (its message on standard error, no\n"
+    "     file written) or could not write the file; or the program could not\n"
+    "     start or go on: no display, too few file descriptors, out of memory\n"
+    "  2  the command line was not understood: one line naming the fault, then\n"
+    "     the usage, on standard error\n"
+    "\n"
+    "Examples:\n"
+    "  palvoran --render surface.png --alfa 35 --beta 25\n"
+    "  palvoran --render - --x1 -0.5 --x2 0.5 --y1 -0.5 > middle.png\n";
+
+const char* const kVersion = "palvoran " PALVORAN_VERSION;
 
 namespace {
 
@@ -20,7 +62,7 @@ struct Option {
     bool takesValue;
 };
 
-constexpr std::array<Option, 9> kOptions{{
+constexpr std::array<Option, 10> kOptions{{
     {"--render", Id::Render, true},
     {"--x1", Id::X1, true},
     {"--x2", Id::X2, true},
@@ -30,11 +72,57 @@ constexpr std::array<Option, 9> kOptions{{
     {"--help", Id::Help, false},
     {"-h", Id::Help, false},
     {"--version", Id::Version, false},
+    {"-v", Id::Version, false},
 }};
+
+// Qt's own options, which QApplication takes from the command line when the
+// windows start (it reads "--name" as "-name" too).  They are left in the
+// line for it; each may be given again, as Qt allows.  -geometry, -title and
+// -icon are Qt's X11 spellings of -qwindowgeometry, -qwindowtitle and
+// -qwindowicon.
+struct QtOption {
+    std::string_view name;
+    bool takesValue;
+};
+
+constexpr std::array<QtOption, 22> kQtOptions{{
+    {"-platform", true},    {"-platformpluginpath", true}, {"-platformtheme", true},
+    {"-plugin", true},      {"-qwindowgeometry", true},    {"-geometry", true},
+    {"-qwindowtitle", true}, {"-title", true},             {"-qwindowicon", true},
+    {"-icon", true},        {"-session", true},            {"-style", true},
+    {"-stylesheet", true},  {"-display", true},            {"-name", true},
+    {"-visual", true},      {"-reverse", false},           {"-widgetcount", false},
+    {"-testability", false}, {"-sync", false},             {"-nograb", false},
+    {"-dograb", false},
+}};
+
+// Qt's options that take their value after '=' in the same word.
+constexpr std::array<std::string_view, 3> kQtJoinedOptions{"-style=", "-stylesheet=", "-qmljsdebugger="};
+
+// The Qt option `word` names, in Qt's spelling with one dash, or nullptr.
+const QtOption* FindQtOption(std::string_view word)
+{
+    if (word.starts_with("--"))
+        word.remove_prefix(1);
+    for (const QtOption& o : kQtOptions)
+        if (o.name == word)
+            return &o;
+    return nullptr;
+}
+
+bool IsJoinedQtOption(std::string_view word)
+{
+    if (word.starts_with("--"))
+        word.remove_prefix(1);
+    for (std::string_view prefix : kQtJoinedOptions)
+        if (word.starts_with(prefix))
+            return true;
+    return false;
+}
 
 // A word that stands for an option, known or not, and so is never taken as
 // the value of the option before it.
-bool LooksLikeOption(std::string_view word) { return word.starts_with("--") || word == "-h"; }
+bool LooksLikeOption(std::string_view word) { return word.starts_with("--") || word == "-h" || word == "-v"; }
 
 CommandLine Refuse(std::string problem)
 {
@@ -50,10 +138,22 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
 {
     CommandLine c;
     std::array<bool, static_cast<std::size_t>(Id::Count)> seen{};
+    std::optional<std::string> qtOption; // the first of Qt's options given
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (!arg.starts_with("-"))
             return Refuse("unexpected argument " + Quoted(arg) + " (options begin with --)");
+
+        if (const QtOption* qt = FindQtOption(arg); qt || IsJoinedQtOption(arg)) {
+            if (!qtOption)
+                qtOption = arg.substr(0, arg.find('='));
+            if (qt && qt->takesValue) {
+                if (i + 1 >= argc || LooksLikeOption(argv[i + 1]))
+                    return Refuse("option " + Quoted(arg) + " needs a value");
+                ++i;
+            }
+            continue;
+        }
 
         // "--name VALUE" or "--name=VALUE"; a value may itself begin with '-'.
         std::string_view name = arg;
@@ -100,6 +200,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
     const auto given = [&seen](Id id) { return seen[static_cast<std::size_t>(id)]; };
     if (!given(Id::Render) && (c.x1 || c.x2 || c.y1 || c.alfa || c.beta))
         return Refuse("the input options go with --render FILE");
+    // --render draws on a platform of its own, with no windows for them.
+    if (given(Id::Render) && qtOption)
+        return Refuse("option " + Quoted(*qtOption) + " is for the windows, not --render");
     if (given(Id::Help))
         c.action = CommandLine::Action::Help;
     else if (given(Id::Version))

@@ -5,8 +5,11 @@
 // below (or the value of the option before it); an unknown option, a stray
 // word, an option given twice or an option without its value refuses the
 // whole line.  A value is given as "--name VALUE" or "--name=VALUE"; a value
-// that begins with "--" (or is "-h") has to take the second form.  A line
-// that is otherwise valid and holds --help (-h) or --version asks for that.
+// that begins with "--" (or is "-h" or "-v") has to take the second form.  A
+// line that is otherwise valid and holds --help (-h) or --version (-v) asks
+// for that.  Qt's own options (-style NAME, -platform NAME, -display NAME,
+// -reverse...) are accepted for the windows and left for QApplication to
+// read; --render refuses them.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +25,7 @@ struct CommandLine {
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 
+// The one-line usage, the text of --help (the usage first) and of --version.
 extern const char* const kUsage;
+extern const char* const kHelp;
 extern const char* const kVersion;

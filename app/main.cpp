@@ -6,6 +6,7 @@
 #include "ControlPanel/ControlPanel.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "command_line.h"
+#include "desktop_identity.h"
 #include "render.h"
 #include "startup.h"
 #include "toolkit/application.h"
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
     const CommandLine command = ParseCommandLine(argc, argv);
     switch (command.action) {
     case CommandLine::Action::Help:
-        std::cout << kUsage << '\n';
+        std::cout << kHelp;
         return 0;
     case CommandLine::Action::Version:
         std::cout << kVersion << '\n';
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     auto watch = std::make_unique<StartUpWatch>(StartUpWatch::Mode::Windows);
     tk::TApplication application(argc, argv);
     watch.reset();
+    SetDesktopIdentity(application.Qt());
     application.CreateForm(Control_Panel);
     if (!application.OutOfMemory())
         new ViewerActions(*Draw3D, *Control_Panel);

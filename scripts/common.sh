@@ -15,6 +15,8 @@ PACKAGES=(
   libmpfr-dev
   # Animated pictures.
   libgif-dev
+  # The manual page is made of --help, the PNG icons of the SVG.
+  help2man librsvg2-bin
 )
 
 as_root() {

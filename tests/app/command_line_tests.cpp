@@ -29,6 +29,7 @@ TEST(CommandLineTest, Actions)
         {{"--help"}, Action::Help},
         {{"--render", "a.png", "--version"}, Action::Version},
         {{"--version"}, Action::Version},
+        {{"-v"}, Action::Version},
         {{"--bogus"}, Action::Usage},
         {{"a.png"}, Action::Usage},
         {{"--render"}, Action::Usage},
@@ -72,11 +73,14 @@ TEST(CommandLineTest, RefusalsNameTheWordAtFault)
         {{"--help", "--help"}, "option '--help' given more than once"},
         {{"--help", "-h"}, "option '-h' given more than once"},
         {{"--version", "--version"}, "option '--version' given more than once"},
+        {{"-v", "--version"}, "option '--version' given more than once"},
+        {{"-v", "-v"}, "option '-v' given more than once"},
         // A missing value is the option's fault, not the next word's.
         {{"--render", "--x1", "a.png"}, "option '--render' needs a value"},
         {{"--render", "a.png", "--x1", "--x2", "3"}, "option '--x1' needs a value"},
         {{"--render", "a.png", "--beta"}, "option '--beta' needs a value"},
         {{"--render", "a.png", "--beta", "-h"}, "option '--beta' needs a value"},
+        {{"--render", "a.png", "--beta", "-v"}, "option '--beta' needs a value"},
         {{"--render"}, "option '--render' needs a value"},
         {{"--render", "--help"}, "option '--render' needs a value"},
         {{"--render="}, "option '--render' needs a file name"},
@@ -118,6 +122,9 @@ TEST(CommandLineTest, HelpAndVersionWithOtherOptions)
         {{"--render", "a.png", "--help"}, Action::Help},
         {{"--help", "--render", "a.png", "--x1=--5"}, Action::Help},
         {{"--version", "--help"}, Action::Help},
+        {{"-v", "-h"}, Action::Help},
+        {{"-style", "fusion", "-v"}, Action::Version},
+        {{"--help", "-platform", "xcb"}, Action::Help},
         {{"--render", "a.png", "--alfa", "3", "--version"}, Action::Version},
     };
     for (const Case& c : cases) {
@@ -125,6 +132,88 @@ TEST(CommandLineTest, HelpAndVersionWithOtherOptions)
         EXPECT_EQ(parsed.action, c.action) << c.args.size();
         EXPECT_EQ(parsed.problem, "");
     }
+}
+
+// Qt's own options are left for QApplication when the windows start, in the
+// spellings Qt reads; they need their values as Qt does, and --render, which
+// has no windows, refuses them.
+TEST(CommandLineTest, QtOptionsGoWithTheWindows)
+{
+    const std::vector<std::vector<const char*>> accepted = {
+        {"-style", "fusion"},
+        {"--style", "fusion"},
+        {"-style=fusion"},
+        {"--style=Windows"},
+        {"-stylesheet", "a.qss"},
+        {"-stylesheet=a.qss"},
+        {"-platform", "xcb"},
+        {"--platform", "offscreen"},
+        {"-platform", "xcb:fontengine=freetype"},
+        {"-platformpluginpath", "/opt/p", "-platformtheme", "gtk3"},
+        {"-display", ":1"},
+        {"-geometry", "600x600+10+10"},
+        {"-qwindowgeometry", "600x600"},
+        {"-title", "t", "-qwindowtitle", "t"},
+        {"-icon", "a.png", "-qwindowicon", "a.png"},
+        {"-name", "n", "-session", "s_1", "-visual", "33"},
+        {"-plugin", "evdevtouch", "-plugin", "evdevmouse"},
+        {"-reverse"},
+        {"-reverse", "-reverse"},
+        {"-widgetcount", "-testability", "-sync", "-nograb", "-dograb"},
+        {"-qmljsdebugger=port:3768"},
+        {"-style", "", "-display", "-"},
+    };
+    for (const auto& args : accepted) {
+        const CommandLine parsed = Parse(args);
+        EXPECT_EQ(parsed.action, Action::Windows) << args[0] << ": " << parsed.problem;
+    }
+
+    struct Case {
+        std::vector<const char*> args;
+        const char* problem;
+    };
+    const Case refused[] = {
+        {{"-style"}, "option '-style' needs a value"},
+        {{"--display"}, "option '--display' needs a value"},
+        {{"-platform", "--render", "a.png"}, "option '-platform' needs a value"},
+        {{"-style", "-h"}, "option '-style' needs a value"},
+        {{"-reverse", "rtl"}, "unexpected argument 'rtl' (options begin with --)"},
+        {{"-styles", "x"}, "unknown option '-styles'"},
+        {{"-Style", "x"}, "unknown option '-Style'"},
+        {{"--name=n"}, "unknown option '--name'"},
+        {{"---style", "x"}, "unknown option '---style'"},
+        {{"--render", "a.png", "-platform", "xcb"}, "option '-platform' is for the windows, not --render"},
+        {{"-reverse", "--render", "a.png"}, "option '-reverse' is for the windows, not --render"},
+        {{"--style=x", "--render=a.png"}, "option '--style' is for the windows, not --render"},
+        {{"--render", "a.png", "--alfa", "3", "-display", ":0", "--help"},
+         "option '-display' is for the windows, not --render"},
+    };
+    for (const Case& c : refused) {
+        const CommandLine parsed = Parse(c.args);
+        EXPECT_EQ(parsed.action, Action::Usage) << c.args[0];
+        EXPECT_EQ(parsed.problem, c.problem) << c.args[0];
+    }
+}
+
+// The help names every option the parser knows and what each exit status
+// means; it begins with the usage that a refusal prints (capitalised, as
+// help2man looks for it).
+TEST(CommandLineTest, HelpNamesEveryOptionAndExitStatus)
+{
+    const std::string help = kHelp;
+    const std::string usage = kUsage;
+    ASSERT_TRUE(usage.starts_with("usage: palvoran ")) << usage;
+    EXPECT_TRUE(help.starts_with("Usage: " + usage.substr(7) + "\n")) << help;
+    EXPECT_TRUE(help.ends_with("\n"));
+    for (const char* option : {"--render FILE", "--x1 TEXT", "--x2 TEXT", "--y1 TEXT", "--alfa TEXT",
+                               "--beta TEXT", "-h, --help", "-v, --version"})
+        EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    EXPECT_NE(help.find("Qt's own options"), std::string::npos);
+    const auto statusAt = help.find("\nExit status:\n");
+    ASSERT_NE(statusAt, std::string::npos);
+    for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  "})
+        EXPECT_NE(help.find(status, statusAt), std::string::npos) << status;
+    EXPECT_TRUE(std::string(kVersion).starts_with("palvoran ")) << kVersion;
 }
 
 TEST(CommandLineTest, TextsAreTakenAsTheyAre)
