@@ -17,6 +17,8 @@ PACKAGES=(
   libgif-dev
   # The manual page is made of --help, the PNG icons of the SVG.
   help2man librsvg2-bin
+  # The tests read printed pages back.
+  poppler-utils
 )
 
 as_root() {
