@@ -20,6 +20,7 @@
 
 #include "ControlPanel/ControlPanel.h"
 #include "Graph3d_2005/Graph3d.h"
+#include "axes_overlay.h"
 #include "core/surface.h"
 #include "picture_file.h"
 #include "print_picture.h"
@@ -78,6 +79,10 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
     // the desktops nor the usual window managers take it for themselves.
     showPanel_ = addAction("Show Control Panel", QKeySequence(Qt::Key_F9));
     connect(showPanel_, &QAction::triggered, this, [this] { ShowControlPanel(); });
+    showAxes_ = new QAction("Show Axes", this);
+    showAxes_->setCheckable(true);
+    connect(showAxes_, &QAction::toggled, this, [this](bool shown) { ShowAxes(shown); });
+    axes_ = new AxesOverlay(view);
 
     // The keyboard's ways to the context menu.  On X11 the Menu key comes
     // as a context menu event of the window itself, and then as the key,
@@ -188,6 +193,14 @@ void ViewerActions::ShowControlPanel()
     panel_.activateWindow();
 }
 
+void ViewerActions::ShowAxes(bool shown)
+{
+    showAxes_->setChecked(shown);
+    axes_->setVisible(shown);
+}
+
+bool ViewerActions::AxesShown() const { return showAxes_->isChecked(); }
+
 void ViewerActions::PopupMenu(const QPoint& globalPos)
 {
     QMenu menu(&view_);
@@ -195,6 +208,7 @@ void ViewerActions::PopupMenu(const QPoint& globalPos)
     menu.addAction(copy_);
     menu.addAction(print_);
     menu.addSeparator();
+    menu.addAction(showAxes_);
     menu.addAction(showPanel_);
     menu.exec(globalPos);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the view window offers beyond showing the picture: saving, copying
-// and printing it, turning the view with the mouse, and bringing the control
-// panel back.
+// and printing it, showing the axes over it, turning the view with the
+// mouse, and bringing the control panel back.
 #include <QObject>
 #include <QPoint>
 
@@ -9,6 +9,7 @@
 
 #include "vector_picture.h"
 
+class AxesOverlay;
 class QAction;
 class QPrinter;
 class TControl_Panel;
@@ -31,6 +32,9 @@ public:
     // when nothing is drawn yet or the picture was cut short by an error.
     std::optional<VectorPicture> ShownVectorPicture();
     void ShowControlPanel();
+    // The axis images over the picture (off at the start).
+    void ShowAxes(bool shown);
+    bool AxesShown() const;
     // Turns the angles by a mouse movement of (dx, dy) pixels, one degree a
     // pixel, through the spin edits and within their range.
     void Turn(int dx, int dy);
@@ -49,6 +53,8 @@ private:
     QAction* copy_;
     QAction* print_;
     QAction* showPanel_;
+    QAction* showAxes_;
+    AxesOverlay* axes_;
     bool dragging_ = false;
     QPoint last_;
 };

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/axes_overlay.h"
 #include "app/viewer_actions.h"
 #include "../support/pixels.h"
 
@@ -64,7 +65,7 @@ MenuSeen WatchMenu(const std::function<void()>& open, const char* choose = nullp
 }
 
 const std::vector<std::string> kMenuItems = {"Save Picture As...\tCtrl+S", "Copy Picture\tCtrl+C", "Print...\tCtrl+P",
-                                             "\t", "Show Control Panel\tF9"};
+                                             "\t", "Show Axes\t", "Show Control Panel\tF9"};
 
 class ViewerTest : public AppTest {
 protected:
@@ -309,6 +310,68 @@ TEST_F(ViewerTest, PrintingFitsThePictureToThePageCentred)
             }
         EXPECT_TRUE(mesh && green) << (vector ? "vector" : "raster");
     }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ViewerTest, AxesAreOffAtFirstAndNeverDrawnIntoTheBitmap)
+{
+    const QImage before = Picture();
+    EXPECT_FALSE(actions->AxesShown());
+    ASSERT_TRUE(Activate(Draw3D));
+    // Off: the window shows the bitmap and nothing else.
+    EXPECT_EQ(Draw3D->Image->grab().toImage().convertToFormat(QImage::Format_RGB888), before);
+
+    WatchMenu([] { QTest::keyClick(Draw3D, Qt::Key_Menu); }, "Show Axes");
+    ASSERT_TRUE(actions->AxesShown());
+    const QImage shown = Draw3D->Image->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    EXPECT_NE(shown, before);
+    EXPECT_EQ(Picture(), before);
+    // A redraw keeps them over the new picture, still outside the bitmap.
+    Control_Panel->SpinEditAlfa->SetText("40");
+    const QImage turned = Picture();
+    EXPECT_NE(turned, before);
+    for (int y = 0; y < turned.height(); ++y)
+        for (int x = 0; x < turned.width(); ++x)
+            ASSERT_NE(turned.pixel(x, y), AxesOverlay::Colour().rgb()) << x << ", " << y;
+
+    ASSERT_TRUE(Activate(Draw3D));
+    WatchMenu([] { QTest::keyClick(Draw3D, Qt::Key_Menu); }, "Show Axes");
+    EXPECT_FALSE(actions->AxesShown());
+    EXPECT_EQ(Draw3D->Image->grab().toImage().convertToFormat(QImage::Format_RGB888), turned);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ViewerTest, AxesRunAsTheAxonometryMapsTheAxes)
+{
+    const struct {
+        const char* alfa;
+        const char* beta;
+    } cases[] = {{"20", "30"}, {"75", "10"}, {"45", "80"}};
+    for (const auto& c : cases) {
+        Control_Panel->SpinEditAlfa->SetText(c.alfa);
+        Control_Panel->SpinEditBeta->SetText(c.beta);
+        actions->ShowAxes(true);
+        const AxesFigure figure = AxesFigureOf(*Draw3D);
+        ASSERT_TRUE(figure.valid);
+        const Point2D axes[3] = {Draw3D->AxisX, Draw3D->AxisY, Draw3D->AxisZ};
+        const QImage shown = Draw3D->Image->grab().toImage().convertToFormat(QImage::Format_RGB888);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_DOUBLE_EQ(figure.ratios[k], std::hypot(axes[k].x, axes[k].y));
+            // The line leaves the image of the origin along the axis image.
+            const QPointF origin(Draw3D->ScaleX * 0 + Draw3D->OffsetX, Draw3D->OffsetY);
+            const QPointF direction(Draw3D->ScaleX * axes[k].x, -Draw3D->ScaleY * axes[k].y);
+            int blue = 0;
+            for (double t = 0.1; t < 0.75; t += 0.05) {
+                const QPoint p = (origin + t * direction).toPoint();
+                const QRgb px = shown.pixel(p);
+                blue += qBlue(px) > 150 && qRed(px) < 120 && qGreen(px) < 120;
+            }
+            EXPECT_GE(blue, 10) << c.alfa << "/" << c.beta << " axis " << k;
+        }
+        // Three axis images around the origin share the full turn.
+        EXPECT_NEAR(figure.angles[0] + figure.angles[1] + figure.angles[2], 360, 1e-9) << c.alfa << "/" << c.beta;
+    }
+    EXPECT_EQ(TwoDecimals(0.935), "0.94");
     EXPECT_TRUE(errors.empty());
 }
 
