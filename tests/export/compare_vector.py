@@ -16,9 +16,11 @@ of the earlier colour may show in the vector picture beside a pixel that
 the drawing gave the later one.
 """
 
-import struct
+import os
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import pictures  # noqa: E402
 
 MIN_COVER = 0.3
 PURE_COVER = 0.6
@@ -27,76 +29,13 @@ WHITE = (255, 255, 255)
 ORDER = [(200, 0, 0), (255, 0, 0), (0, 128, 0), (96, 0, 64), (160, 160, 0)]
 
 
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields = []
-    at = 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        if data[at:at + 1] == b"#":
-            at = data.index(b"\n", at) + 1
-            continue
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    assert fields[0] == b"P6", path
-    w, h = int(fields[1]), int(fields[2])
-    pixels = data[at + 1:at + 1 + w * h * 3]
-    return w, h, [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)]
 
 
-def read_png(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    at = 8
-    idat = b""
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            w, h, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert depth == 8 and colour in (2, 6) and interlace == 0, (depth, colour, interlace)
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    channels = 3 if colour == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = w * channels
-    rows = []
-    prev = bytearray(stride)
-    for y in range(h):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = prev[i]
-            c = prev[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        prev = line
-    pixels = []
-    for line in rows:
-        for x in range(w):
-            px = line[x * channels:x * channels + channels]
-            if channels == 4:  # over white
-                alpha = px[3] / 255
-                px = [round(v * alpha + 255 * (1 - alpha)) for v in px[:3]]
-            pixels.append(tuple(px))
-    return w, h, pixels
+
+
+def rgb(picture):
+    w, h, data = picture
+    return w, h, [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
 
 
 def cover_over(pixel, colour, ground):
@@ -140,9 +79,9 @@ def cover(pixel, colour, colours):
 
 
 def main():
-    w, h, drawn = read_ppm(sys.argv[1])
+    w, h, drawn = rgb(pictures.read_ppm(sys.argv[1]))
     path = sys.argv[2]
-    vw, vh, vector = read_png(path) if path.endswith(".png") else read_ppm(path)
+    vw, vh, vector = rgb(pictures.read_png(path) if path.endswith(".png") else pictures.read_ppm(path))
     if (vw, vh) != (w, h):
         print("FAIL: the vector picture is %d x %d, not %d x %d" % (vw, vh, w, h))
         return 1
