@@ -1,21 +1,29 @@
 #include "viewer_actions.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QShortcut>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "ControlPanel/ControlPanel.h"
 #include "Graph3d_2005/Graph3d.h"
+#include "axes_overlay.h"
+#include "core/surface.h"
 #include "picture_file.h"
+#include "print_picture.h"
 #include "toolkit/application.h"
 
 namespace {
@@ -63,10 +71,18 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
     };
     save_ = addAction("Save Picture As...", QKeySequence::Save);
     connect(save_, &QAction::triggered, this, [this] { SavePictureAs(); });
+    copy_ = addAction("Copy Picture", QKeySequence::Copy);
+    connect(copy_, &QAction::triggered, this, [this] { CopyPicture(); });
+    print_ = addAction("Print...", QKeySequence::Print);
+    connect(print_, &QAction::triggered, this, [this] { Print(); });
     // F9: in desktop programs it shows or hides a side panel, and neither
     // the desktops nor the usual window managers take it for themselves.
     showPanel_ = addAction("Show Control Panel", QKeySequence(Qt::Key_F9));
     connect(showPanel_, &QAction::triggered, this, [this] { ShowControlPanel(); });
+    showAxes_ = new QAction("Show Axes", this);
+    showAxes_->setCheckable(true);
+    connect(showAxes_, &QAction::toggled, this, [this](bool shown) { ShowAxes(shown); });
+    axes_ = new AxesOverlay(view);
 
     // The keyboard's ways to the context menu.  On X11 the Menu key comes
     // as a context menu event of the window itself, and then as the key,
@@ -109,6 +125,67 @@ void ViewerActions::SavePictureAs()
     });
 }
 
+void ViewerActions::CopyPicture()
+{
+    // A copy of its own: the bitmap changes with the next drawing.
+    tk::Application->Guard([this] {
+        QGuiApplication::clipboard()->setImage(
+            tk::ImageOf(view_.Image->Picture().Bitmap()).convertToFormat(QImage::Format_RGB888));
+    });
+}
+
+std::optional<VectorPicture> ViewerActions::ShownVectorPicture()
+{
+    if (!ParametersRead)
+        return std::nullopt;
+    // The drawing again, from the inputs the last one read, into a picture
+    // of its own with its polylines recorded.  The fields of the view window
+    // may have changed since (leaving a field derives a new upper limit), so
+    // the result counts only when it is the bitmap shown, byte for byte.
+    core::Picture again(view_.ImageWidth(), view_.ImageHeight());
+    again.X1 = view_.X1;
+    again.X2 = view_.X2;
+    again.Y1 = view_.Y1;
+    again.ClearImage(255, 255, 255);
+    PolylineRecorder recorder;
+    again.Observer = &recorder;
+    try {
+        core::DrawSurface(again, Alfa, Beta);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    again.Observer = nullptr;
+    const tk::TBitmap& shown = view_.Image->Picture().Bitmap();
+    const tk::TBitmap& drawn = again.Bitmap();
+    if (shown.Width() != drawn.Width() || shown.Height() != drawn.Height())
+        return std::nullopt;
+    for (int row = 0; row < shown.Height(); ++row)
+        if (std::memcmp(shown.ScanLine(row), drawn.ScanLine(row), tk::kBytesPerPixel * shown.Width()) != 0)
+            return std::nullopt;
+    return VectorPictureOf(again, recorder);
+}
+
+void ViewerActions::Print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    // On the heap, as the save dialog: the window may go while it is open.
+    const QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, &view_);
+    const int result = dialog->exec();
+    if (!dialog)
+        return;
+    delete dialog;
+    if (result == QDialog::Accepted)
+        PrintTo(printer);
+}
+
+void ViewerActions::PrintTo(QPrinter& printer)
+{
+    tk::Application->Guard([this, &printer] {
+        const QImage raster = tk::ImageOf(view_.Image->Picture().Bitmap()).convertToFormat(QImage::Format_RGB888);
+        PrintPicture(printer, ShownVectorPicture(), raster);
+    });
+}
+
 void ViewerActions::ShowControlPanel()
 {
     panel_.Show();
@@ -116,10 +193,22 @@ void ViewerActions::ShowControlPanel()
     panel_.activateWindow();
 }
 
+void ViewerActions::ShowAxes(bool shown)
+{
+    showAxes_->setChecked(shown);
+    axes_->setVisible(shown);
+}
+
+bool ViewerActions::AxesShown() const { return showAxes_->isChecked(); }
+
 void ViewerActions::PopupMenu(const QPoint& globalPos)
 {
     QMenu menu(&view_);
     menu.addAction(save_);
+    menu.addAction(copy_);
+    menu.addAction(print_);
+    menu.addSeparator();
+    menu.addAction(showAxes_);
     menu.addAction(showPanel_);
     menu.exec(globalPos);
 }

@@ -1,10 +1,17 @@
 #pragma once
-// What the view window offers beyond showing the picture: saving it, turning
-// the view with the mouse, and bringing the control panel back.
+// What the view window offers beyond showing the picture: saving, copying
+// and printing it, showing the axes over it, turning the view with the
+// mouse, and bringing the control panel back.
 #include <QObject>
 #include <QPoint>
 
+#include <optional>
+
+#include "vector_picture.h"
+
+class AxesOverlay;
 class QAction;
+class QPrinter;
 class TControl_Panel;
 class TDraw3D;
 
@@ -15,7 +22,19 @@ public:
 
     // Asks for a file name and writes the picture; a failure is reported in a message box.
     void SavePictureAs();
+    // Puts the picture on the clipboard as an image, every pixel as drawn.
+    void CopyPicture();
+    // Asks for a printer and prints the picture on one page.
+    void Print();
+    void PrintTo(QPrinter& printer);
+    // The vector picture of what the view window shows, when the drawing
+    // of the inputs it was made with gives exactly the bitmap shown; none
+    // when nothing is drawn yet or the picture was cut short by an error.
+    std::optional<VectorPicture> ShownVectorPicture();
     void ShowControlPanel();
+    // The axis images over the picture (off at the start).
+    void ShowAxes(bool shown);
+    bool AxesShown() const;
     // Turns the angles by a mouse movement of (dx, dy) pixels, one degree a
     // pixel, through the spin edits and within their range.
     void Turn(int dx, int dy);
@@ -31,7 +50,11 @@ private:
     TControl_Panel& panel_;
     QObject* image_;
     QAction* save_;
+    QAction* copy_;
+    QAction* print_;
     QAction* showPanel_;
+    QAction* showAxes_;
+    AxesOverlay* axes_;
     bool dragging_ = false;
     QPoint last_;
 };

@@ -13,8 +13,12 @@ PACKAGES=(
   # Sine, cosine, exponential and decimal input correctly rounded to the
   # extended format, the same bits on every machine.
   libmpfr-dev
+  # Animated pictures.
+  libgif-dev
   # The manual page is made of --help, the PNG icons of the SVG.
   help2man librsvg2-bin
+  # The tests read printed pages back.
+  poppler-utils
 )
 
 as_root() {

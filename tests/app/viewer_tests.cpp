@@ -3,14 +3,19 @@
 #include "app_fixture.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/axes_overlay.h"
 #include "app/viewer_actions.h"
 #include "../support/pixels.h"
 
@@ -59,7 +64,8 @@ MenuSeen WatchMenu(const std::function<void()>& open, const char* choose = nullp
     return seen;
 }
 
-const std::vector<std::string> kMenuItems = {"Save Picture As...\tCtrl+S", "Show Control Panel\tF9"};
+const std::vector<std::string> kMenuItems = {"Save Picture As...\tCtrl+S", "Copy Picture\tCtrl+C", "Print...\tCtrl+P",
+                                             "\t", "Show Axes\t", "Show Control Panel\tF9"};
 
 class ViewerTest : public AppTest {
 protected:
@@ -204,6 +210,169 @@ TEST_F(ViewerTest, F9AndTheMenuItemBringBackTheClosedPanel)
         EXPECT_TRUE(QTest::qWaitForWindowActive(Control_Panel)) << c.way;
         EXPECT_TRUE(Draw3D->Visible()) << c.way;
     }
+}
+
+TEST_F(ViewerTest, CopyPutsEveryPixelOnTheClipboard)
+{
+    const struct {
+        const char* way;
+        std::function<void()> press;
+    } cases[] = {
+        {"Ctrl+C", [] { QTest::keyClick(Draw3D, Qt::Key_C, Qt::ControlModifier); }},
+        {"menu item", [] { WatchMenu([] { QTest::keyClick(Draw3D, Qt::Key_Menu); }, "Copy Picture"); }},
+    };
+    for (const auto& c : cases) {
+        QGuiApplication::clipboard()->clear();
+        ASSERT_TRUE(Activate(Draw3D));
+        c.press();
+        const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB888);
+        EXPECT_EQ(copied, Picture()) << c.way;
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ViewerTest, TheVectorPictureIsTheOneShownOrNone)
+{
+    // After Start the drawing's paths are the picture shown.
+    const std::optional<VectorPicture> shown = actions->ShownVectorPicture();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->paths.size(), 106u);
+    // Leaving a field derives a new upper limit but draws nothing: the
+    // fields no longer make the picture shown.
+    Control_Panel->EditX1->SetText("-2");
+    Control_Panel->SetY2(Control_Panel->EditX1);
+    EXPECT_FALSE(actions->ShownVectorPicture());
+    // A drawing that an error cut short has no vector picture either.
+    Control_Panel->EditX1->SetText("-1");
+    Control_Panel->SpinEditAlfa->SetText("0");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_FALSE(actions->ShownVectorPicture());
+}
+
+// The page as a picture (pdftoppm, 72 dots an inch: one dot a point).
+QImage PageOf(const QString& pdf, const QString& dir)
+{
+    QProcess rasterise;
+    rasterise.start("pdftoppm", {"-r", "72", "-png", "-singlefile", pdf, dir + "/page"});
+    if (!rasterise.waitForFinished(30000) || rasterise.exitCode() != 0)
+        return QImage();
+    return QImage(dir + "/page.png").convertToFormat(QImage::Format_RGB888);
+}
+
+QRect Inked(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(ViewerTest, PrintingFitsThePictureToThePageCentred)
+{
+    const QImage picture = Picture();
+    const QRect drawn = Inked(picture);
+    for (const bool vector : {true, false}) {
+        if (!vector) {
+            // Fields changed since the drawing: the bitmap is printed instead.
+            Control_Panel->EditX1->SetText("-2");
+            Control_Panel->SetY2(Control_Panel->EditX1);
+        }
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("print.pdf"));
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageMargins(QMarginsF(20, 30, 20, 30), QPageLayout::Point);
+        actions->PrintTo(printer);
+        const QImage page = PageOf(dir.filePath("print.pdf"), dir.path());
+        ASSERT_FALSE(page.isNull()) << "no page printed (is pdftoppm installed?)";
+        ASSERT_EQ(page.size(), QSize(595, 842));
+        // The printable area is 555 x 782 points; the picture, 500 x 505
+        // pixels, fills its width, centred in it.
+        const double scale = 555.0 / 500;
+        const double top = 30 + (782 - 505 * scale) / 2;
+        const QRect expected(qRound(20 + drawn.left() * scale), qRound(top + drawn.top() * scale),
+                             qRound(drawn.width() * scale), qRound(drawn.height() * scale));
+        const QRect inked = Inked(page);
+        for (const auto& [got, want] : {std::pair{inked.left(), expected.left()}, {inked.top(), expected.top()},
+                                        {inked.right(), expected.right()}, {inked.bottom(), expected.bottom()}})
+            EXPECT_NEAR(got, want, 3) << (vector ? "vector" : "raster") << ": inked " << inked.x() << ","
+                                      << inked.y() << " " << inked.width() << "x" << inked.height();
+        // Mesh and border colours reach the page.
+        bool mesh = false;
+        bool green = false;
+        for (int y = inked.top(); y <= inked.bottom(); ++y)
+            for (int x = inked.left(); x <= inked.right(); ++x) {
+                mesh = mesh || page.pixel(x, y) == qRgb(200, 0, 0);
+                green = green || page.pixel(x, y) == qRgb(0, 128, 0);
+            }
+        EXPECT_TRUE(mesh && green) << (vector ? "vector" : "raster");
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ViewerTest, AxesAreOffAtFirstAndNeverDrawnIntoTheBitmap)
+{
+    const QImage before = Picture();
+    EXPECT_FALSE(actions->AxesShown());
+    ASSERT_TRUE(Activate(Draw3D));
+    // Off: the window shows the bitmap and nothing else.
+    EXPECT_EQ(Draw3D->Image->grab().toImage().convertToFormat(QImage::Format_RGB888), before);
+
+    WatchMenu([] { QTest::keyClick(Draw3D, Qt::Key_Menu); }, "Show Axes");
+    ASSERT_TRUE(actions->AxesShown());
+    const QImage shown = Draw3D->Image->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    EXPECT_NE(shown, before);
+    EXPECT_EQ(Picture(), before);
+    // A redraw keeps them over the new picture, still outside the bitmap.
+    Control_Panel->SpinEditAlfa->SetText("40");
+    const QImage turned = Picture();
+    EXPECT_NE(turned, before);
+    for (int y = 0; y < turned.height(); ++y)
+        for (int x = 0; x < turned.width(); ++x)
+            ASSERT_NE(turned.pixel(x, y), AxesOverlay::Colour().rgb()) << x << ", " << y;
+
+    ASSERT_TRUE(Activate(Draw3D));
+    WatchMenu([] { QTest::keyClick(Draw3D, Qt::Key_Menu); }, "Show Axes");
+    EXPECT_FALSE(actions->AxesShown());
+    EXPECT_EQ(Draw3D->Image->grab().toImage().convertToFormat(QImage::Format_RGB888), turned);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ViewerTest, AxesRunAsTheAxonometryMapsTheAxes)
+{
+    const struct {
+        const char* alfa;
+        const char* beta;
+    } cases[] = {{"20", "30"}, {"75", "10"}, {"45", "80"}};
+    for (const auto& c : cases) {
+        Control_Panel->SpinEditAlfa->SetText(c.alfa);
+        Control_Panel->SpinEditBeta->SetText(c.beta);
+        actions->ShowAxes(true);
+        const AxesFigure figure = AxesFigureOf(*Draw3D);
+        ASSERT_TRUE(figure.valid);
+        const Point2D axes[3] = {Draw3D->AxisX, Draw3D->AxisY, Draw3D->AxisZ};
+        const QImage shown = Draw3D->Image->grab().toImage().convertToFormat(QImage::Format_RGB888);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_DOUBLE_EQ(figure.ratios[k], std::hypot(axes[k].x, axes[k].y));
+            // The line leaves the image of the origin along the axis image.
+            const QPointF origin(Draw3D->ScaleX * 0 + Draw3D->OffsetX, Draw3D->OffsetY);
+            const QPointF direction(Draw3D->ScaleX * axes[k].x, -Draw3D->ScaleY * axes[k].y);
+            int blue = 0;
+            for (double t = 0.1; t < 0.75; t += 0.05) {
+                const QPoint p = (origin + t * direction).toPoint();
+                const QRgb px = shown.pixel(p);
+                blue += qBlue(px) > 150 && qRed(px) < 120 && qGreen(px) < 120;
+            }
+            EXPECT_GE(blue, 10) << c.alfa << "/" << c.beta << " axis " << k;
+        }
+        // Three axis images around the origin share the full turn.
+        EXPECT_NEAR(figure.angles[0] + figure.angles[1] + figure.angles[2], 360, 1e-9) << c.alfa << "/" << c.beta;
+    }
+    EXPECT_EQ(TwoDecimals(0.935), "0.94");
+    EXPECT_TRUE(errors.empty());
 }
 
 } // namespace

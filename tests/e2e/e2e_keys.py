@@ -2,7 +2,8 @@
 
 Started afresh, the control panel has its focus on "Start": Return draws
 the picture `palvoran --render` draws, and after a change the keypad's
-Enter does the same.  A field that is not being edited shows the start of
+Enter does the same, and Ctrl+C in the view window puts that picture on
+the clipboard, every pixel.  A field that is not being edited shows the start of
 its text, so two long texts that differ only at their end look the same,
 in the greyed upper y field and in a spin edit.  In the view window the
 Menu key and Shift+F10 open one context menu each, which Escape closes;
@@ -11,9 +12,13 @@ Tab from the lower y field reaches "Exit", and Return on it ends the
 program; the calling stage checks that it ends with status 0.
 """
 
+import os
+import subprocess
+import tempfile
 import time
 
 import xdrive as xd
+from xdrive import pictures
 
 WINDOW_WAIT_S = 20
 PICTURE_WAIT_S = 10
@@ -102,6 +107,37 @@ class Keys:
         self.s.sync()
         self.picture(reference["x1 -2"], "the keypad's Enter on Start")
         self.no_reports("Return and the keypad's Enter on Start")
+
+    def copy_gives_the_picture(self):
+        """Ctrl+C in the view window: the clipboard holds the whole bitmap,
+        hidden column and row included, as --render draws it."""
+        fd, path = tempfile.mkstemp(suffix=".ppm", dir=self.workdir)
+        os.close(fd)
+        run = subprocess.run([self.binary, "--render", path, "--x1", "-2"], capture_output=True, timeout=60,
+                             env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+        expect(run.returncode == 0, "--render failed: %s" % run.stderr)
+        expected = pictures.read_ppm(path)
+        self.focus_view()
+        self.s.key(ord("c"), modifiers=(xd.XK_CONTROL_L,))
+        self.s.sync()
+        deadline = time.time() + FIELD_WAIT_S
+        while True:
+            clip = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"],
+                                  capture_output=True, timeout=20)
+            if clip.returncode == 0 and clip.stdout or time.time() > deadline:
+                break
+            time.sleep(0.1)
+        expect(clip.returncode == 0 and clip.stdout,
+               "no picture on the clipboard after Ctrl+C: %s" % clip.stderr.decode(errors="replace").strip())
+        try:
+            copied = pictures.decode_png(clip.stdout)
+        except ValueError as problem:
+            raise xd.Failure("the clipboard's PNG: %s" % problem)
+        expect(copied[:2] == expected[:2], "the clipboard holds %d x %d, not %d x %d" % (copied[:2] + expected[:2]))
+        expect(copied[2] == expected[2], "the clipboard's picture differs from --render's in %d pixels"
+               % sum(copied[2][i:i + 3] != expected[2][i:i + 3] for i in range(0, len(expected[2]), 3)))
+        print("Ctrl+C put the whole picture on the clipboard, every pixel as --render draws it")
+        self.no_reports("Ctrl+C")
 
     def same_start_same_look(self, field, typed_into, texts, what):
         """Types each of `texts` into `typed_into` and leaves it; `field`
@@ -204,6 +240,7 @@ def main():
     screen.watch_reports()
 
     keys.enter_presses_start()
+    keys.copy_gives_the_picture()
     keys.long_texts_show_their_start()
     keys.menu_keys()
     keys.f9_brings_the_panel_back()

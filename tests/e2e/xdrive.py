@@ -18,6 +18,9 @@ import time
 from Xlib import X, display, error, protocol
 from Xlib.ext import xtest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import pictures  # noqa: E402
+
 PANEL_CAPTION = "Palvoran - Control Panel"
 VIEW_CAPTION = "Orthographical Axonometry of Parametric Plane"
 REPORT_CAPTION = "Palvoran"
@@ -538,30 +541,10 @@ XK_F10 = 0xFFC7
 # -- reference pictures ------------------------------------------------------
 
 def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    # Header: P6, width, height, maxval, each followed by white space.
-    fields = []
-    pos = 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos) + 1
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    pos += 1
-    if fields[0] != b"P6" or int(fields[3]) != 255:
-        raise Failure("%s is no 8-bit binary PPM" % path)
-    w, h = int(fields[1]), int(fields[2])
-    pixels = data[pos:pos + w * h * 3]
-    if len(pixels) != w * h * 3:
-        raise Failure("%s is cut short" % path)
-    return w, h, pixels
+    try:
+        return pictures.read_ppm(path)
+    except ValueError as problem:
+        raise Failure(str(problem))
 
 
 def crop(w, pixels, cw, ch):

@@ -1,12 +1,12 @@
 #pragma once
 // Reading a bitmap's pixels in tests, through the bitmap's own byte order
-// (which the toolkit's bitmap tests check byte by byte).
+// (which the bitmap tests check byte by byte).
 #include <cstddef>
 
-#include "toolkit/graphics.h"
+#include "core/bitmap.h"
 
 // The colour of one pixel; each call fetches its row anew.
-inline tk::TRgb PixelAt(const tk::TBitmap& bitmap, int column, int row)
+inline core::TRgb PixelAt(const core::TBitmap& bitmap, int column, int row)
 {
-    return tk::LoadPixel(bitmap.ScanLine(row), static_cast<std::size_t>(column));
+    return core::LoadPixel(bitmap.ScanLine(row), static_cast<std::size_t>(column));
 }

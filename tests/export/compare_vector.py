@@ -1,0 +1,127 @@
+"""Checks a vector picture, rasterised by another program, against the
+picture the drawing made: every coloured pixel of the drawing lies within
+one pixel of a stroke of its colour in the vector picture, and every
+stroke pixel of the vector picture within one pixel of a drawn pixel of
+its colour.
+
+    compare_vector.py DRAWN.ppm VECTOR.(png|ppm)
+
+A rasteriser blends a stroke with what lies under it where it covers a
+pixel in part; a pixel counts as a stroke of colour c where it is a blend
+of c over white or over a colour drawn before it, with at least
+MIN_COVER of c, or a blend of white, c and one other colour where two
+strokes meet, with at least MIN_COVER of c.  Where a later colour covers an earlier one in the
+drawing (the borders are drawn over the mesh, in their order), a stroke
+of the earlier colour may show in the vector picture beside a pixel that
+the drawing gave the later one.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import pictures  # noqa: E402
+
+MIN_COVER = 0.3
+PURE_COVER = 0.6
+WHITE = (255, 255, 255)
+# The drawing's colours in the order it draws them: the mesh, then the borders.
+ORDER = [(200, 0, 0), (255, 0, 0), (0, 128, 0), (96, 0, 64), (160, 160, 0)]
+
+
+
+
+
+
+def rgb(picture):
+    w, h, data = picture
+    return w, h, [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
+
+
+def cover_over(pixel, colour, ground):
+    """How much of `colour` over `ground` the pixel holds, or 0 if it is no such blend."""
+    d = [c - g for c, g in zip(colour, ground)]
+    norm = sum(v * v for v in d)
+    if norm == 0:
+        return 0
+    p = [v - g for v, g in zip(pixel, ground)]
+    a = sum(x * y for x, y in zip(p, d)) / norm
+    residual = sum((x - a * y) ** 2 for x, y in zip(p, d)) ** 0.5
+    return a if residual < 24 else 0
+
+
+def cover_with(pixel, colour, other):
+    """How much of `colour` the pixel holds as a blend of white, `colour`
+    and `other` (two strokes meeting at an edge), or 0 if it is no such blend."""
+    u = [c - 255 for c in colour]
+    v = [o - 255 for o in other]
+    p = [x - 255 for x in pixel]
+    uu = sum(x * x for x in u)
+    vv = sum(x * x for x in v)
+    uv = sum(x * y for x, y in zip(u, v))
+    det = uu * vv - uv * uv
+    if det == 0:
+        return 0
+    pu = sum(x * y for x, y in zip(p, u))
+    pv = sum(x * y for x, y in zip(p, v))
+    a = (pu * vv - pv * uv) / det
+    b = (pv * uu - pu * uv) / det
+    if a < 0 or b < 0 or a + b > 1.05:
+        return 0
+    residual = sum((x - a * y - b * z) ** 2 for x, y, z in zip(p, u, v)) ** 0.5
+    return a if residual < 24 else 0
+
+
+def cover(pixel, colour, colours):
+    """A stroke lies over white or over what was drawn before it."""
+    earlier = [o for o in colours if o in ORDER and colour in ORDER and ORDER.index(o) < ORDER.index(colour)]
+    return max(cover_over(pixel, colour, g) for g in [WHITE] + earlier)
+
+
+def main():
+    w, h, drawn = rgb(pictures.read_ppm(sys.argv[1]))
+    path = sys.argv[2]
+    vw, vh, vector = rgb(pictures.read_png(path) if path.endswith(".png") else pictures.read_ppm(path))
+    if (vw, vh) != (w, h):
+        print("FAIL: the vector picture is %d x %d, not %d x %d" % (vw, vh, w, h))
+        return 1
+    colours = sorted(set(drawn) - {WHITE})
+    strokes = {c: set() for c in colours}
+    pure = {c: set() for c in colours}
+    for i, px in enumerate(vector):
+        if px == WHITE:
+            continue
+        for c in colours:
+            a = cover(px, c, colours)
+            if a >= PURE_COVER:
+                pure[c].add(i)
+            if a < MIN_COVER:
+                a = max(cover_with(px, c, o) for o in colours if o != c)
+            if a >= MIN_COVER:
+                strokes[c].add(i)
+
+    def near(i, pixels):
+        x, y = i % w, i // w
+        return any(0 <= x + dx < w and 0 <= y + dy < h and (y + dy) * w + x + dx in pixels
+                   for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+
+    drawn_at = {c: {i for i, px in enumerate(drawn) if px == c} for c in colours}
+    # A colour the drawing covers with a later one may show in neither
+    # picture there: only its visible pixels are asked for.
+    missing = [(i, c) for c in colours for i in drawn_at[c] if not near(i, strokes[c])]
+    def later(c):
+        return [o for o in colours if o in ORDER and c in ORDER and ORDER.index(o) > ORDER.index(c)]
+
+    def drawn_near(i, c):
+        return near(i, drawn_at[c]) or any(near(i, drawn_at[o]) for o in later(c))
+
+    stray = [(i, c) for c in colours for i in pure[c] if not drawn_near(i, c)]
+    print("%d drawn pixels in %d colours; %d without a stroke near them, %d stroke pixels without a drawn one"
+          % (sum(len(v) for v in drawn_at.values()), len(colours), len(missing), len(stray)))
+    for i, c in (missing + stray)[:10]:
+        print("  at %d, %d: colour %s" % (i % w, i // w, c))
+    return 0 if not missing and not stray else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
