@@ -117,10 +117,11 @@ def main():
     print("ratio --render / plain C: %.2f wall, %.2f processor time" % (ratio, cpu_ratio))
     redraw = redraw_seconds(args.build)
     if redraw is not None:
-        share = redraw / medians["palvoran --render"]
-        print("redraw (BM_Redraw): %.2f ms, %.0f%% of --render; ratio without it: %.2f"
-              % (redraw * 1e3, share * 100,
-                 (medians["palvoran --render"] - redraw) / medians["plain C + libpng"]))
+        # Against processor time, which the benchmark measures too.
+        own = cpu_medians["palvoran --render"]
+        print("redraw (BM_Redraw): %.2f ms, %.0f%% of --render's processor time; "
+              "ratio without it: %.2f" % (redraw * 1e3, redraw / own * 100,
+                                          (own - redraw) / cpu_medians["plain C + libpng"]))
 
 
 if __name__ == "__main__":
