@@ -9,9 +9,9 @@
 // What the program's windows show after the texts of `request` have been
 // entered into the control panel as a user would type them and "Start" has
 // been pressed, computed by the drawing core alone: the view window's
-// picture, or the text of the error report that "Start" raised (then the
-// picture is as far as it was drawn).  Throws std::bad_alloc when memory
-// runs out.
+// picture, or the text of the error report that "Start" raised (the picture
+// is then no picture of the windows: it is left as the error found it).
+// Throws std::bad_alloc when memory runs out.
 struct Rendering {
     std::unique_ptr<core::Picture> picture;
     std::string error;

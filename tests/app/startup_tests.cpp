@@ -94,6 +94,14 @@ long VmSizeKb()
     return 0;
 }
 
+// AddressSanitizer's allocator reports a failed allocation and ends the
+// process instead of returning null, as the tests below need it to.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAllocationsCanFail = false;
+#else
+constexpr bool kAllocationsCanFail = true;
+#endif
+
 // Leaves the process without memory: the address space limited to what is
 // mapped now, and what the heap can still give taken.
 void ExhaustMemory()
@@ -108,6 +116,8 @@ void ExhaustMemory()
 
 TEST(StartUpDeathTest, ATerminateWithoutExceptionIsOutOfMemoryOnlyWhenMemoryIsGone)
 {
+    if (!kAllocationsCanFail)
+        GTEST_SKIP() << "allocations cannot fail under AddressSanitizer";
     // What a throw that finds no memory for its exception object does.
     EXPECT_EXIT(
         {
@@ -126,6 +136,8 @@ TEST(StartUpDeathTest, ATerminateWithoutExceptionIsOutOfMemoryOnlyWhenMemoryIsGo
 
 TEST(StartUpDeathTest, GmpOutOfMemoryIsOneLineAndStatusOne)
 {
+    if (!kAllocationsCanFail)
+        GTEST_SKIP() << "allocations cannot fail under AddressSanitizer";
     // Without our allocation functions GMP prints its own text and aborts.
     EXPECT_EXIT(
         {
