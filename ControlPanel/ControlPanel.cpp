@@ -6,10 +6,8 @@
 
 #include "Graph3d_2005/Graph3d.h"
 #include "core/surface.h"
-#include "runtime/extended.h"
+#include "core/world_window.h"
 #include "runtime/number_text.h"
-
-using rt::Extended;
 
 TControl_Panel* Control_Panel = nullptr;
 double Alfa = 0;
@@ -151,9 +149,7 @@ void TControl_Panel::SetY2(QObject*)
     d.Y1 = rt::EditNumber(EditY1->Text());
     // The window's client size, not the image's: the two differ once the
     // user has resized the view window.
-    Extended y2 = static_cast<Extended>(d.ClientHeight()) * (static_cast<Extended>(d.X2) - d.X1);
-    y2 = rt::Div(y2, d.ClientWidth()) + d.Y1;
-    d.Y2 = rt::Store(y2);
+    d.Y2 = core::UpperY(d.X1, d.X2, d.Y1, d.ClientWidth(), d.ClientHeight());
     EditY2->SetText(rt::TwoDecimalText(d.Y2));
     EditY2->Show();
 }

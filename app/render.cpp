@@ -1,71 +1,109 @@
 #include "render.h"
 
-#include <cstdlib>
-#include <iostream>
-#include <memory>
-
 #include <unistd.h>
 
-#include "ControlPanel/ControlPanel.h"
-#include "Graph3d_2005/Graph3d.h"
+#include <exception>
+#include <iostream>
+#include <new>
+
+#include "core/surface.h"
+#include "core/world_window.h"
 #include "picture_file.h"
-#include "startup.h"
-#include "toolkit/application.h"
+#include "runtime/number_text.h"
 
-int Render(int argc, char** argv, const CommandLine& request)
+namespace {
+
+// The control panel and the view window as the program creates them: the
+// texts of the fields, the spin edits' lower limit, the view window's client
+// area and its image.
+struct PanelTexts {
+    std::string x1 = "-1";
+    std::string x2 = "1";
+    std::string y1 = "-1";
+    std::string y2 = "1";
+    std::string alfa = "20";
+    std::string beta = "30";
+};
+constexpr int kAngleMinimum = 1;
+constexpr int kClientWidth = 500;
+constexpr int kClientHeight = 505;
+
+// A handler's error as the windows report it; running out of memory is no
+// error to report and goes on.
+template <class Body>
+std::string Reported(Body body)
 {
-    if (!MemoryAvailable(kRenderMemory))
-        EndOutOfMemory();
-    // No display is needed: the windows live on Qt's minimal platform, which
-    // has no fonts either (fontconfig, short of memory, prints errors of its
-    // own and crashes).  Qt's notes about that platform are not for the user
-    // of a command.
-    setenv("QT_QPA_PLATFORM", "minimal", 1);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::cerr << message.toStdString() << '\n';
-    });
-    auto watch = std::make_unique<StartUpWatch>(StartUpWatch::Mode::Render);
-    tk::TApplication application(argc, argv);
-    watch.reset();
-    std::string error;
-    application.SetErrorReporter([&error](const std::string&, const std::string& text) { error = text; });
-    application.CreateForm(Control_Panel);
-    // A handler stopped short at a failed allocation: nothing further is sound.
-    if (application.OutOfMemory())
-        EndOutOfMemory();
-    // No one sees these windows, so they are not painted: Qt's image drawing
-    // hands work to helper threads and, short of memory for a thread, waits
-    // for it for ever.
-    Draw3D->setUpdatesEnabled(false);
-    Control_Panel->setUpdatesEnabled(false);
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        return std::string(e.what()) + ".";
+    }
+    return {};
+}
 
-    TControl_Panel& panel = *Control_Panel;
+} // namespace
+
+Rendering Draw(const CommandLine& request)
+{
+    Rendering result;
+    result.picture = std::make_unique<core::Picture>(kClientWidth, kClientHeight);
+    core::Picture& d = *result.picture;
+    d.ClearImage(255, 255, 255);
+
+    PanelTexts texts;
     if (request.x1)
-        panel.EditX1->SetText(*request.x1);
+        texts.x1 = *request.x1;
     if (request.x2)
-        panel.EditX2->SetText(*request.x2);
+        texts.x2 = *request.x2;
     if (request.y1)
-        panel.EditY1->SetText(*request.y1);
-    // Leaving the last field typed into derives the upper limit.
-    if (request.x1 || request.x2 || request.y1)
-        application.Raise([&panel](QObject* s) { panel.SetY2(s); }, panel.EditY1);
-    // A spin edit redraws at every change of its text, as it does for a user.
+        texts.y1 = *request.y1;
+    // Leaving the last field typed into derives the upper limit (the panel's
+    // SetY2); after an error its field keeps the text it had.
+    if (request.x1 || request.x2 || request.y1) {
+        (void)Reported([&] {
+            const double x1 = rt::EditNumber(texts.x1);
+            const double x2 = rt::EditNumber(texts.x2);
+            const double y1 = rt::EditNumber(texts.y1);
+            texts.y2 = rt::TwoDecimalText(core::UpperY(x1, x2, y1, kClientWidth, kClientHeight));
+        });
+    }
+    // In the windows each new angle text redraws at once (or, before any
+    // "Start", does what "Start" does).  Those drawings are not repeated
+    // here: "Start" reads every field and the corners afresh, clears the
+    // whole bitmap, and each step of DrawSurface sets the plotter's fields
+    // it reads (window and mapping, axes, mesh parameters, the pen) before
+    // reading them, so nothing an earlier drawing left, nor an error it
+    // reported, reaches the picture or the message below.
     if (request.alfa)
-        panel.SpinEditAlfa->SetText(*request.alfa);
+        texts.alfa = *request.alfa;
     if (request.beta)
-        panel.SpinEditBeta->SetText(*request.beta);
+        texts.beta = *request.beta;
 
-    // The picture is what "Start" makes of these inputs.
-    error.clear();
-    application.Raise([&panel](QObject* s) { panel.Construction(s); }, panel.Start_Button);
-    if (application.OutOfMemory())
-        EndOutOfMemory();
-    if (!error.empty()) {
-        std::cerr << error << '\n';
+    // "Start": ReadParameters, then the drawing.
+    result.error = Reported([&] {
+        d.X1 = rt::EditNumber(texts.x1);
+        d.X2 = rt::EditNumber(texts.x2);
+        d.Y1 = rt::EditNumber(texts.y1);
+        d.Y2 = rt::EditNumber(texts.y2);
+        const double alfa = rt::SpinValue(texts.alfa, kAngleMinimum);
+        const double beta = rt::SpinValue(texts.beta, kAngleMinimum);
+        SetCorners();
+        d.ClearImage(255, 255, 255);
+        core::DrawSurface(d, alfa, beta);
+    });
+    return result;
+}
+
+int Render(const CommandLine& request)
+{
+    const Rendering rendering = Draw(request);
+    if (!rendering.error.empty()) {
+        std::cerr << rendering.error << '\n';
         return 1;
     }
-    const tk::TBitmap& bitmap = Draw3D->Image->Picture().Bitmap();
+    const core::TBitmap& bitmap = rendering.picture->Bitmap();
     const std::string failure = request.file == "-" ? StreamPicture(bitmap, STDOUT_FILENO, "standard output")
                                                     : SavePicture(bitmap, request.file);
     if (!failure.empty()) {

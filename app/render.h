@@ -1,9 +1,24 @@
 #pragma once
 // Drawing the picture without a display and writing it to a file.
-#include "command_line.h"
+#include <memory>
+#include <string>
 
-// Creates the program's windows on the offscreen platform, enters the texts
-// of `request` into the controls as a user would type them, presses "Start"
-// and writes the bitmap.  Returns the process's exit status: 0, or 1 after an
-// arithmetic error or a file that could not be written (reported on stderr).
-int Render(int argc, char** argv, const CommandLine& request);
+#include "command_line.h"
+#include "core/plotter.h"
+
+// What the program's windows show after the texts of `request` have been
+// entered into the control panel as a user would type them and "Start" has
+// been pressed, computed by the drawing core alone: the view window's
+// picture, or the text of the error report that "Start" raised (the picture
+// is then no picture of the windows: it is left as the error found it).
+// Throws std::bad_alloc when memory runs out.
+struct Rendering {
+    std::unique_ptr<core::Picture> picture;
+    std::string error;
+};
+Rendering Draw(const CommandLine& request);
+
+// Draws `request` and writes the picture to its file ("-": PNG on standard
+// output).  Returns the process's exit status: 0, or 1 after an arithmetic
+// error or a file that could not be written (reported on stderr).
+int Render(const CommandLine& request);

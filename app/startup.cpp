@@ -1,12 +1,10 @@
 #include "startup.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QByteArray>
-#include <QString>
+#include <gmp.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,13 +13,8 @@
 #include <exception>
 #include <new>
 #include <string>
-#include <vector>
 
-#include "quoted.h"
-
-namespace {
-
-void WriteLine(const char* text) noexcept
+void WriteErrorLine(const char* text) noexcept
 {
     std::size_t left = std::strlen(text);
     while (left > 0) {
@@ -33,7 +26,12 @@ void WriteLine(const char* text) noexcept
     }
 }
 
+namespace {
+
 std::terminate_handler previousTerminate = nullptr;
+
+// About the size of an exception object with the runtime's header.
+constexpr std::size_t kExceptionProbe = 256;
 
 [[noreturn]] void Terminate() noexcept
 {
@@ -44,71 +42,42 @@ std::terminate_handler previousTerminate = nullptr;
             EndOutOfMemory();
         } catch (...) {
         }
+    } else if (void* probe = std::malloc(kExceptionProbe)) {
+        std::free(probe);
+    } else {
+        // The program starts no threads and never calls std::terminate
+        // itself: without an exception this is a throw that found no memory
+        // for its exception object (once the runtime's emergency reserve is
+        // gone, or was never had at a start short of memory).
+        EndOutOfMemory();
     }
     if (previousTerminate)
         previousTerminate();
     std::abort();
 }
 
-// ---------------------------------------------------------------------------
-// Qt's start-up
-
-struct HeldMessage {
-    QtMsgType type;
-    QByteArray file, function, category;
-    int line;
-    QString text;
-};
-
-struct Watch {
-    StartUpWatch::Mode mode;
-    std::vector<HeldMessage> held;
-    bool outOfMemory = false;
-};
-Watch* watch = nullptr;
-
-// What no display could be opened with, as far as the environment tells.
-std::string DisplayTried()
+// GMP (under MPFR) would print a text of its own and abort.
+void* GmpAllocate(std::size_t size)
 {
-    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && *platform)
-        return "Qt platform " + Quoted(platform);
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        return "DISPLAY is not set";
-    return "DISPLAY is " + Quoted(display);
-}
-
-void WatchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    // Qt names the system's reason when it cannot map or load something.
-    const QString noMemory = QString::fromLocal8Bit(std::strerror(ENOMEM));
-    if (text.contains(noMemory))
-        watch->outOfMemory = true;
-    if (type != QtFatalMsg) {
-        watch->held.push_back({type, context.file, context.function, context.category,
-                               context.line, text});
-        return;
-    }
-    if (watch->outOfMemory)
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (!p)
         EndOutOfMemory();
-    std::string line = "palvoran: ";
-    if (watch->mode == StartUpWatch::Mode::Windows) {
-        line += "no display could be opened (" + DisplayTried() +
-                "); to draw without one use palvoran --render FILE, or start the windows "
-                "under xvfb-run";
-    } else {
-        // Qt's own text, the part before its advice to reinstall.
-        line += "cannot start Qt: " + text.section(QLatin1Char('.'), 0, 0).toStdString();
-    }
-    line += '\n';
-    std::fflush(nullptr);
-    WriteLine(line.c_str());
-    std::_Exit(1);
+    return p;
 }
+
+void* GmpReallocate(void* old, std::size_t, std::size_t size)
+{
+    void* p = std::realloc(old, size == 0 ? 1 : size);
+    if (!p)
+        EndOutOfMemory();
+    return p;
+}
+
+void GmpFree(void* p, std::size_t) { std::free(p); }
 
 } // namespace
 
-void ReportOutOfMemory() noexcept { WriteLine("palvoran: out of memory\n"); }
+void ReportOutOfMemory() noexcept { WriteErrorLine("palvoran: out of memory\n"); }
 
 void EndOutOfMemory() noexcept
 {
@@ -117,16 +86,10 @@ void EndOutOfMemory() noexcept
     std::_Exit(1);
 }
 
-void EndOnOutOfMemory() { previousTerminate = std::set_terminate(Terminate); }
-
-bool MemoryAvailable(std::size_t bytes) noexcept
+void EndOnOutOfMemory()
 {
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED)
-        return false;
-    munmap(p, bytes);
-    return true;
+    previousTerminate = std::set_terminate(Terminate);
+    mp_set_memory_functions(GmpAllocate, GmpReallocate, GmpFree);
 }
 
 bool EnoughDescriptors(int needed)
@@ -148,24 +111,6 @@ bool EnoughDescriptors(int needed)
     const std::string line = "palvoran: too few file descriptors: the limit (ulimit -n) is " +
                              std::to_string(limit.rlim_cur) + ", at least " +
                              std::to_string(wanted) + " are needed\n";
-    WriteLine(line.c_str());
+    WriteErrorLine(line.c_str());
     return false;
-}
-
-StartUpWatch::StartUpWatch(Mode mode)
-{
-    watch = new Watch{mode, {}};
-    previous_ = qInstallMessageHandler(WatchMessage);
-}
-
-StartUpWatch::~StartUpWatch()
-{
-    qInstallMessageHandler(previous_);
-    const std::unique_ptr<Watch> done(watch);
-    watch = nullptr;
-    const auto text = [](const QByteArray& a) { return a.isNull() ? nullptr : a.constData(); };
-    for (const HeldMessage& m : done->held) {
-        const QMessageLogContext context(text(m.file), m.line, text(m.function), text(m.category));
-        previous_(m.type, context, m.text);
-    }
 }

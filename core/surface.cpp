@@ -4,6 +4,7 @@
 #include "runtime/extended.h"
 #include "runtime/number_text.h"
 #include "surface_cache.h"
+#include "world_window.h"
 
 using rt::Extended;
 using rt::Store;
@@ -162,9 +163,7 @@ void DrawBorder(Plotter& d, BorderRoutine border, bool inclusive, std::uint8_t r
 void SetWorldWindow(Plotter& d)
 {
     // The upper edge follows the image's aspect ratio.
-    Extended y2 = (static_cast<Extended>(d.X2) - d.X1) * d.ImageHeight();
-    y2 = rt::Div(y2, d.ImageWidth()) + d.Y1;
-    d.Y2 = rt::Store(y2);
+    d.Y2 = UpperY(d.X1, d.X2, d.Y1, d.ImageWidth(), d.ImageHeight());
     d.SetWindow(d.X1, d.X2, d.Y1, d.Y2);
 }
 

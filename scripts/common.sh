@@ -12,7 +12,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Sine, cosine, exponential and decimal input correctly rounded to the
   # extended format, the same bits on every machine.
-  libmpfr-dev
+  libmpfr-dev libgmp-dev
+  # The picture files' PNG writer; Qt's would load QtGui into --render.
+  libpng-dev zlib1g-dev
   # Animated pictures.
   libgif-dev
   # The manual page is made of --help, the PNG icons of the SVG.

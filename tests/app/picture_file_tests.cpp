@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/picture_file.h"
+#include "core/plotter.h"
 
 namespace {
 
@@ -288,6 +289,40 @@ TEST_F(PictureFileTest, ANameIsTheBytesItIs)
     EXPECT_EQ(Save(Path("\xff\n.gif")),
               "cannot write '" + Path("\\xff\\n.gif") +
                   "': unknown picture format (use a .png, .bmp or .ppm file name)");
+}
+
+// Every pixel comes back as it was, whatever its colour and wherever it lies:
+// sizes whose BMP rows need padding, one row and one column, and the view's
+// size, filled with colours that tell the channels and the rows apart.
+TEST_F(PictureFileTest, EveryFormatIsLosslessForAnyPixels)
+{
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(seed >> 24);
+    };
+    for (const auto& [width, height] : {std::pair{1, 1}, {2, 3}, {3, 2}, {7, 5}, {1, 9}, {9, 1}, {500, 505}}) {
+        core::Picture picture(width, height);
+        core::TBitmap& bitmap = picture.Bitmap();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                core::StorePixel(bitmap.ScanLine(y), static_cast<std::size_t>(x), next(), next(), next());
+        for (const char* format : kFormats) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + "." + format);
+            const std::string path = Path(std::string("any.") + format);
+            ASSERT_EQ(SavePicture(bitmap, path), "");
+            const QImage decoded = Decoded(Slurp(path));
+            ASSERT_EQ(decoded.size(), QSize(width, height));
+            int wrong = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const core::TRgb want = core::LoadPixel(bitmap.ScanLine(y), static_cast<std::size_t>(x));
+                    const QRgb got = decoded.pixel(x, y);
+                    wrong += qRed(got) != want.red || qGreen(got) != want.green || qBlue(got) != want.blue;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 } // namespace

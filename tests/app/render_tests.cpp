@@ -14,6 +14,9 @@
 #include <sys/wait.h>
 
 #include "app/picture_file.h"
+#include "app/quoted.h"
+#include "app/render.h"
+#include "core/bitmap.h"
 
 namespace {
 
@@ -41,18 +44,27 @@ struct RawOptions {
     std::string dir = ".";                  // the working directory
     rlim_t fileSizeLimit = RLIM_INFINITY;   // RLIMIT_FSIZE, with SIGXFSZ ignored
     bool outputReaderGone = false;          // standard output a pipe nobody reads
+    std::vector<std::string> env = {};      // NAME=VALUE, added to the environment
+    std::string program = PALVORAN_BINARY;  // what is run
 };
 
 // The real program with its arguments as bytes (QProcess would take them as
 // UTF-8 text), standard output and error captured.
 RawOutcome RunBytes(const std::vector<std::string>& args, const RawOptions& options = {})
 {
-    std::vector<std::string> words{PALVORAN_BINARY};
+    std::vector<std::string> words{options.program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
+    std::vector<std::string> variables(options.env);
+    for (char** e = environ; *e; ++e)
+        variables.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
 
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
@@ -76,7 +88,7 @@ RawOutcome RunBytes(const std::vector<std::string>& args, const RawOptions& opti
         }
         if (chdir(options.dir.c_str()) != 0)
             _exit(126);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(out[1]);
@@ -293,3 +305,168 @@ TEST_F(RenderTest, ANameInAMessageStaysOnOneLine)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The renderer against the windows, in this process
+
+std::string BytesOf(const core::TBitmap& bitmap)
+{
+    if (!bitmap.Pixels())
+        return {};
+    return std::string(reinterpret_cast<const char*>(bitmap.Pixels()),
+                       bitmap.BytesPerLine() * static_cast<std::size_t>(bitmap.Height()));
+}
+
+CommandLine Request(std::optional<std::string> x1, std::optional<std::string> x2,
+                    std::optional<std::string> y1, std::optional<std::string> alfa,
+                    std::optional<std::string> beta)
+{
+    CommandLine c;
+    c.action = CommandLine::Action::Render;
+    c.file = "-";
+    c.x1 = std::move(x1);
+    c.x2 = std::move(x2);
+    c.y1 = std::move(y1);
+    c.alfa = std::move(alfa);
+    c.beta = std::move(beta);
+    return c;
+}
+
+class RenderAgainstWindowsTest : public AppTest {
+protected:
+    // What the windows show once the texts have been typed, the last x or y
+    // field left, the angle texts typed (each redrawing as it comes), and
+    // "Start" pressed: the report's text, or none and the view's bitmap.
+    std::pair<std::string, std::string> Windows(const CommandLine& request)
+    {
+        StartProgramAfresh();
+        TControl_Panel& panel = *Control_Panel;
+        if (request.x1)
+            panel.EditX1->SetText(*request.x1);
+        if (request.x2)
+            panel.EditX2->SetText(*request.x2);
+        if (request.y1)
+            panel.EditY1->SetText(*request.y1);
+        if (request.x1 || request.x2 || request.y1)
+            tk::Application->Raise([&panel](QObject* s) { panel.SetY2(s); }, panel.EditY1);
+        if (request.alfa)
+            panel.SpinEditAlfa->SetText(*request.alfa);
+        if (request.beta)
+            panel.SpinEditBeta->SetText(*request.beta);
+        errors.clear();
+        tk::Application->Raise([&panel](QObject* s) { panel.Construction(s); }, panel.Start_Button);
+        if (!errors.empty())
+            return {errors.back(), {}};
+        return {{}, BytesOf(Draw3D->Image->Picture().Bitmap())};
+    }
+};
+
+TEST_F(RenderAgainstWindowsTest, EveryInputGivesThePictureOrTheMessageOfTheWindows)
+{
+    using std::nullopt;
+    const std::string huge = "1.7976931348623157e308";
+    const CommandLine cases[] = {
+        // Designs and windows.
+        Request(nullopt, nullopt, nullopt, nullopt, nullopt),
+        Request("-2", nullopt, "-1.5", "120", "x"),
+        Request(nullopt, nullopt, nullopt, "45", "60"),
+        Request("1", "-1", "-1", nullopt, nullopt),
+        Request("-0.3", "0.3", "-0.3", "300", "10"),
+        Request("-10", "10", "-10", "1", "89"),
+        Request(nullopt, nullopt, "0", nullopt, nullopt),
+        Request(nullopt, "1", nullopt, "-30", "91"),
+        Request("-1", "1", "-1", "20", "30"),
+        // Each kind of error, at each step that raises it.
+        Request("1", "1", nullopt, nullopt, nullopt),
+        Request(nullopt, nullopt, nullopt, "0", nullopt),
+        Request(nullopt, nullopt, nullopt, "90", "90"),
+        Request(nullopt, nullopt, "1e400", nullopt, nullopt),
+        Request("1e400", nullopt, nullopt, "45", nullopt),
+        Request("0.3", "0.3000002", "0", nullopt, nullopt),
+        Request("-" + huge, huge, nullopt, nullopt, nullopt),
+        // The derived field's text rounds beyond the double range; "Start"
+        // reads that text, not the value it came from.
+        Request("0", "0", huge, nullopt, nullopt),
+        // Texts that are numbers only in part, or not at all.
+        Request(" -2", "1e", ".", "  45", "+30"),
+        Request("abc", "1.5.5", "-", "4.5", ""),
+        Request("1,5", "0x10", "+3", "99999999999", "-"),
+        Request("", "", "", nullopt, nullopt),
+        Request("-1\xff", "\xef\xbc\x92", "-1 ", "20 ", "\t30"),
+        Request("-1E0", "1e+0", "-1.e-0", "0045", "-0"),
+    };
+    for (const CommandLine& c : cases) {
+        SCOPED_TRACE(Quoted(c.x1.value_or("(none)")) + " " + Quoted(c.x2.value_or("(none)")) + " " +
+                     Quoted(c.y1.value_or("(none)")) + " " + Quoted(c.alfa.value_or("(none)")) + " " +
+                     Quoted(c.beta.value_or("(none)")));
+        const auto [message, picture] = Windows(c);
+        const Rendering rendering = Draw(c);
+        EXPECT_EQ(rendering.error, message);
+        if (message.empty()) {
+            EXPECT_TRUE(BytesOf(rendering.picture->Bitmap()) == picture) << "the pictures differ";
+            EXPECT_EQ(rendering.picture->Bitmap().Width(), 500);
+            EXPECT_EQ(rendering.picture->Bitmap().Height(), 505);
+        }
+    }
+}
+
+// A picture that differs from the windows' in one pixel is caught.
+TEST_F(RenderAgainstWindowsTest, TheComparisonSeesOnePixel)
+{
+    const CommandLine c = Request(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    const std::string windows = Windows(c).second;
+    const Rendering rendering = Draw(c);
+    core::StorePixel(rendering.picture->Bitmap().ScanLine(250), 250, 1, 2, 3);
+    EXPECT_FALSE(BytesOf(rendering.picture->Bitmap()) == windows);
+}
+
+// ---------------------------------------------------------------------------
+// The program and the windows' program
+
+// Every library a run loads, as the dynamic loader tells.
+std::string LoadedLibraries(const std::vector<std::string>& args, const std::string& dir)
+{
+    const RawOutcome run = RunBytes(args, {.dir = dir, .env = {"LD_DEBUG=libs"}});
+    return run.err;
+}
+
+TEST_F(RenderTest, OnlyTheWindowsLoadQt)
+{
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--render", "a.png"}, {"--render", "-"}, {"--version"},
+                                               {"--help"}, {"--gamma"}, {"--render", "a.png", "--x1", "1", "--x2", "1"}}) {
+        SCOPED_TRACE(args.front());
+        const std::string loaded = LoadedLibraries(args, Bytes());
+        // The loader did report: the PNG library is always there.
+        EXPECT_NE(loaded.find("libpng"), std::string::npos) << loaded;
+        EXPECT_EQ(loaded.find("libQt"), std::string::npos) << loaded;
+    }
+    // The windows do load it (and, with no platform to be had, stop there).
+    const RawOutcome windows = RunBytes({}, {.dir = Bytes(), .env = {"LD_DEBUG=libs", "QT_QPA_PLATFORM=nonsense"}});
+    EXPECT_NE(windows.err.find("libQt6Widgets"), std::string::npos);
+}
+
+TEST_F(RenderTest, TheWindowsAreFoundBesideTheProgramOrWhereTheyAreInstalled)
+{
+    // Without a platform the windows' program answers in its own words.
+    const std::string noDisplay = "palvoran: no display could be opened (Qt platform 'nonsense'); to draw "
+                                  "without one use palvoran --render FILE, or start the windows under xvfb-run\n";
+    const RawOutcome built = RunBytes({}, {.env = {"QT_QPA_PLATFORM=nonsense"}});
+    EXPECT_EQ(built.status, 1);
+    EXPECT_EQ(built.err, noDisplay);
+
+    // An installed tree: the program in bin/, the windows at the configured place.
+    const std::string bin = BytePath("bin");
+    const std::string windowsDir = bin + "/" + PALVORAN_WINDOWS_DIR;
+    ASSERT_EQ(QDir().mkpath(QString::fromStdString(bin)), true);
+    ASSERT_EQ(QDir().mkpath(QString::fromStdString(windowsDir)), true);
+    ASSERT_TRUE(QFile::copy(PALVORAN_BINARY, QString::fromStdString(bin + "/palvoran")));
+    const RawOutcome alone = RunBytes({}, {.env = {"QT_QPA_PLATFORM=nonsense"}, .program = bin + "/palvoran"});
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_EQ(alone.err, "palvoran: cannot start the windows: '" + windowsDir +
+                             "/palvoran-windows': No such file or directory\n");
+    ASSERT_TRUE(QFile::copy(PALVORAN_WINDOWS_BINARY, QString::fromStdString(windowsDir + "/palvoran-windows")));
+    const RawOutcome installed = RunBytes({}, {.env = {"QT_QPA_PLATFORM=nonsense"}, .program = bin + "/palvoran"});
+    EXPECT_EQ(installed.status, 1);
+    EXPECT_EQ(installed.err, noDisplay);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <gmp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "app/startup_watch.h"
 
 namespace {
 
@@ -92,19 +94,60 @@ long VmSizeKb()
     return 0;
 }
 
-TEST(StartUpDeathTest, MemoryIsMadeSureOfUnderALimit)
+// AddressSanitizer's allocator reports a failed allocation and ends the
+// process instead of returning null, as the tests below need it to.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAllocationsCanFail = false;
+#else
+constexpr bool kAllocationsCanFail = true;
+#endif
+
+// Leaves the process without memory: the address space limited to what is
+// mapped now, and what the heap can still give taken.
+void ExhaustMemory()
 {
+    SetLimit(RLIMIT_AS, static_cast<rlim_t>(VmSizeKb() + 256) * 1024);
+    for (std::size_t size = std::size_t{1} << 20; size >= 16;) {
+        void* volatile taken = std::malloc(size);
+        if (!taken)
+            size /= 2;
+    }
+}
+
+TEST(StartUpDeathTest, ATerminateWithoutExceptionIsOutOfMemoryOnlyWhenMemoryIsGone)
+{
+    if (!kAllocationsCanFail)
+        GTEST_SKIP() << "allocations cannot fail under AddressSanitizer";
+    // What a throw that finds no memory for its exception object does.
     EXPECT_EXIT(
         {
-            const long kb = VmSizeKb();
-            SetLimit(RLIMIT_AS, static_cast<rlim_t>(kb + 16 * 1024) * 1024);
-            const bool some = MemoryAvailable(std::size_t{8} << 20);
-            const bool more = MemoryAvailable(std::size_t{32} << 20);
-            // The probe gives back what it took.
-            const bool again = MemoryAvailable(std::size_t{8} << 20);
-            std::_Exit(kb > 0 && some && !more && again ? 0 : 9);
+            EndOnOutOfMemory();
+            ExhaustMemory();
+            std::terminate();
         },
-        ::testing::ExitedWithCode(0), "^$");
+        ::testing::ExitedWithCode(1), "^palvoran: out of memory\n$");
+    EXPECT_EXIT(
+        {
+            EndOnOutOfMemory();
+            std::terminate();
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+}
+
+TEST(StartUpDeathTest, GmpOutOfMemoryIsOneLineAndStatusOne)
+{
+    if (!kAllocationsCanFail)
+        GTEST_SKIP() << "allocations cannot fail under AddressSanitizer";
+    // Without our allocation functions GMP prints its own text and aborts.
+    EXPECT_EXIT(
+        {
+            EndOnOutOfMemory();
+            ExhaustMemory();
+            mpz_t big;
+            mpz_init2(big, 1 << 24);
+            std::_Exit(9);
+        },
+        ::testing::ExitedWithCode(1), "^palvoran: out of memory\n$");
 }
 
 // ---------------------------------------------------------------------------
@@ -119,26 +162,20 @@ TEST(StartUpDeathTest, QtFatalStartUpErrorsBecomeOneLine)
     const std::string noMemory = std::string("x.so: failed to map to memory: ") + std::strerror(ENOMEM);
     const struct {
         const char* what;
-        StartUpWatch::Mode mode;
         const char* display;  // nullptr: unset
         const char* platform; // nullptr: unset
         bool outOfMemory;
         const char* line;
     } cases[] = {
-        {"no DISPLAY", StartUpWatch::Mode::Windows, nullptr, nullptr, false,
+        {"no DISPLAY", nullptr, nullptr, false,
          "^palvoran: no display could be opened \\(DISPLAY is not set\\); to draw without one "
          "use palvoran --render FILE, or start the windows under xvfb-run\n$"},
-        {"DISPLAY with a newline", StartUpWatch::Mode::Windows, ":1\n2", nullptr, false,
+        {"DISPLAY with a newline", ":1\n2", nullptr, false,
          "^palvoran: no display could be opened \\(DISPLAY is ':1\\\\n2'\\); [^\n]*xvfb-run\n$"},
-        {"platform", StartUpWatch::Mode::Windows, ":0", "nonsense", false,
+        {"platform", ":0", "nonsense", false,
          "^palvoran: no display could be opened \\(Qt platform 'nonsense'\\); [^\n]*\n$"},
-        {"windows out of memory", StartUpWatch::Mode::Windows, ":0", nullptr, true,
+        {"windows out of memory", ":0", nullptr, true,
          "^palvoran: out of memory\n$"},
-        {"render out of memory", StartUpWatch::Mode::Render, nullptr, nullptr, true,
-         "^palvoran: out of memory\n$"},
-        {"render", StartUpWatch::Mode::Render, nullptr, nullptr, false,
-         "^palvoran: cannot start Qt: This application failed to start because no Qt platform "
-         "plugin could be initialized\n$"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,7 +183,7 @@ TEST(StartUpDeathTest, QtFatalStartUpErrorsBecomeOneLine)
             {
                 c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
                 c.platform ? setenv("QT_QPA_PLATFORM", c.platform, 1) : unsetenv("QT_QPA_PLATFORM");
-                StartUpWatch watch(c.mode);
+                StartUpWatch watch;
                 qWarning("qt.qpa.xcb: could not connect to display");
                 if (c.outOfMemory)
                     qWarning("%s", noMemory.c_str());
@@ -165,7 +202,7 @@ TEST(StartUpTest, MessagesOfASuccessfulStartAreHeldThenPassedOn)
         gMessages.emplace_back(type, text);
     });
     {
-        StartUpWatch watch(StartUpWatch::Mode::Windows);
+        StartUpWatch watch;
         qWarning("one");
         qInfo("two");
         EXPECT_TRUE(gMessages.empty());
