@@ -1,10 +1,49 @@
 #pragma once
 // Animated GIF pictures: frames of one size, every pixel kept (the pictures
 // have a handful of colours, far below the format's 256), looping for ever.
+#include <gif_lib.h>
+
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/bitmap.h"
+
+// Adds the colours of `frame` not yet in `colours`, in order of first use.
+void CollectColours(const core::TBitmap& frame, std::vector<core::TRgb>& colours);
+
+// Writes the frames one by one, so that only one need be held at a time;
+// the colour table (every colour of every frame) is given at the start.
+// Each call returns an empty string, or one line saying why the file cannot
+// be made; after a failure the encoder takes no more frames.  Throws
+// std::bad_alloc when memory runs out.
+class GifEncoder {
+public:
+    GifEncoder(int width, int height, const std::vector<core::TRgb>& colours, int delayCentiseconds);
+    ~GifEncoder();
+    GifEncoder(const GifEncoder&) = delete;
+    GifEncoder& operator=(const GifEncoder&) = delete;
+
+    std::string Add(const core::TBitmap& frame);
+    // The whole file, once every frame is added.
+    std::string Finish(std::string& bytes);
+
+private:
+    std::string Fail(const std::string& why);
+    int IndexOf(core::TRgb colour);
+
+    int width_;
+    int height_;
+    int delay_;
+    std::string bytes_;
+    std::string error_;
+    GifFileType* gif_ = nullptr;
+    std::map<std::uint32_t, int> index_;
+    std::uint32_t lastKey_ = 0xffffffff;
+    int lastIndex_ = 0;
+    std::vector<GifPixelType> row_;
+};
 
 struct GifResult {
     std::string bytes;  // the whole file
@@ -12,5 +51,4 @@ struct GifResult {
 };
 
 // The frames in order, each shown for `delayCentiseconds` (GIF's unit).
-// Throws std::bad_alloc when memory runs out.
 GifResult EncodeAnimatedGif(const std::vector<const core::TBitmap*>& frames, int delayCentiseconds);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -274,6 +275,26 @@ void TCanvas::LineTo(int x, int y)
         ThinLine(t, fromX, fromY, x, y);
     else
         WideLine(t, fromX, fromY, x, y, Pen.Width);
+}
+
+void Enlarge(const TBitmap& from, int factor, TBitmap& into)
+{
+    if (factor < 1 || factor > 8)
+        throw std::out_of_range("an enlargement is 1 to 8 times");
+    into.SetPixelFormat(TPixelFormat::pf24bit);
+    into.SetWidth(from.Width() * factor);
+    into.SetHeight(from.Height() * factor);
+    for (int y = 0; y < from.Height(); ++y) {
+        const std::uint8_t* source = from.ScanLine(y);
+        std::uint8_t* first = into.ScanLine(y * factor);
+        for (int x = 0; x < from.Width(); ++x) {
+            const TRgb c = LoadPixel(source, static_cast<std::size_t>(x));
+            for (int k = 0; k < factor; ++k)
+                StorePixel(first, static_cast<std::size_t>(x * factor + k), c.red, c.green, c.blue);
+        }
+        for (int k = 1; k < factor; ++k)
+            std::memcpy(into.ScanLine(y * factor + k), first, kBytesPerPixel * static_cast<std::size_t>(into.Width()));
+    }
 }
 
 } // namespace core

@@ -116,4 +116,9 @@ private:
     mutable std::size_t fetches_ = 0;
 };
 
+// `into` becomes `from` enlarged `factor` (1 to 8) times, each pixel a
+// factor x factor block of its colour (no smoothing).  Throws std::bad_alloc as
+// TBitmap's sizing does.
+void Enlarge(const TBitmap& from, int factor, TBitmap& into);
+
 } // namespace core
