@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdint>
 
+#include "picture_file.h"
 #include "quoted.h"
 
 #define PALVORAN_SYNOPSIS \
-    "palvoran [--render FILE [--x1 TEXT] [--x2 TEXT] [--y1 TEXT] [--alfa TEXT] [--beta TEXT]]" \
-    " | --help | --version"
+    "palvoran [--render FILE [--x1 TEXT] [--x2 TEXT] [--y1 TEXT] [--alfa TEXT] [--beta TEXT] [--scale N]]" \
+    " | [--turntable FILE.gif [--from A] [--to B] [--step S] [--beta TEXT] [--delay MS]" \
+    " [--x1 TEXT] [--x2 TEXT] [--y1 TEXT]] | --help | --version"
 
 const char* const kUsage = "usage: " PALVORAN_SYNOPSIS;
 
@@ -23,16 +25,28 @@ const char* const kHelp =
     "\n"
     "Options:\n"
     "  --render FILE   write the picture, 500 x 505 pixels, to FILE: PNG, BMP or\n"
-    "                  PPM by the suffix; '-' writes PNG to standard output\n"
+    "                  PPM by the suffix, or as vector paths, SVG or PDF; '-'\n"
+    "                  writes PNG to standard output\n"
     "  --x1 TEXT       the text typed into the left x field (default -1)\n"
     "  --x2 TEXT       the text typed into the right x field (default 1)\n"
     "  --y1 TEXT       the text typed into the y field (default -1)\n"
     "  --alfa TEXT     the text typed into the horizontal angle (default 20)\n"
     "  --beta TEXT     the text typed into the vertical angle (default 30)\n"
+    "  --scale N       a PNG, BMP or PPM picture enlarged N times (1 to 8), each\n"
+    "                  pixel an N x N block\n"
+    "  --turntable FILE\n"
+    "                  write an animated GIF, one frame per horizontal angle,\n"
+    "                  each the picture --render draws for it; a frame whose\n"
+    "                  angle gives an error is left out and named\n"
+    "  --from A        the turntable's first horizontal angle (default 1)\n"
+    "  --to B          its last horizontal angle (default 89)\n"
+    "  --step S        the step between its angles, not 0 (default 1)\n"
+    "  --delay MS      how long each frame shows, in milliseconds (default 100)\n"
     "  -h, --help      print this help and exit\n"
     "  -v, --version   print the version and exit\n"
     "\n"
-    "The input options go with --render.  A value is given as '--x1 VALUE' or\n"
+    "The input options go with --render or --turntable (--alfa with --render\n"
+    "only).  A value is given as '--x1 VALUE' or\n"
     "'--x1=VALUE'; one that begins with '--' takes the second form, as in\n"
     "--x1=--5.  The windows also take Qt's own options, such as -style NAME,\n"
     "-platform NAME, -display DISPLAY, -geometry WxH+X+Y and -reverse.\n"
@@ -41,20 +55,23 @@ const char* const kHelp =
     "  0  the windows were ended by \"Exit\" or by closing the view window, the\n"
     "     picture was written, or the help or the version was printed\n"
     "  1  --render met an arithmetic error (its message on standard error, no\n"
-    "     file written) or could not write the file; or the program could not\n"
+    "     file written) or could not write the file, --turntable drew no frame\n"
+    "     or could not write the file; or the program could not\n"
     "     start or go on: no display, too few file descriptors, out of memory\n"
     "  2  the command line was not understood: one line naming the fault, then\n"
     "     the usage, on standard error\n"
     "\n"
     "Examples:\n"
     "  palvoran --render surface.png --alfa 35 --beta 25\n"
-    "  palvoran --render - --x1 -0.5 --x2 0.5 --y1 -0.5 > middle.png\n";
+    "  palvoran --render - --x1 -0.5 --x2 0.5 --y1 -0.5 > middle.png\n"
+    "  palvoran --render slide.svg --alfa 35\n"
+    "  palvoran --turntable turn.gif --from 1 --to 359 --step 2 --beta 25\n";
 
 const char* const kVersion = "palvoran " PALVORAN_VERSION;
 
 namespace {
 
-enum class Id { Render, X1, X2, Y1, Alfa, Beta, Help, Version, Count };
+enum class Id { Render, X1, X2, Y1, Alfa, Beta, Scale, Turntable, From, To, Step, Delay, Help, Version, Count };
 
 struct Option {
     std::string_view name;
@@ -62,8 +79,14 @@ struct Option {
     bool takesValue;
 };
 
-constexpr std::array<Option, 10> kOptions{{
+constexpr std::array<Option, 16> kOptions{{
     {"--render", Id::Render, true},
+    {"--scale", Id::Scale, true},
+    {"--turntable", Id::Turntable, true},
+    {"--from", Id::From, true},
+    {"--to", Id::To, true},
+    {"--step", Id::Step, true},
+    {"--delay", Id::Delay, true},
     {"--x1", Id::X1, true},
     {"--x2", Id::X2, true},
     {"--y1", Id::Y1, true},
@@ -123,6 +146,36 @@ bool IsJoinedQtOption(std::string_view word)
 // A word that stands for an option, known or not, and so is never taken as
 // the value of the option before it.
 bool LooksLikeOption(std::string_view word) { return word.starts_with("--") || word == "-h" || word == "-v"; }
+
+std::string_view NameOf(Id id)
+{
+    for (const Option& o : kOptions)
+        if (o.id == id)
+            return o.name;
+    return {};
+}
+
+// A whole number in [lo, hi] written in decimal, with an optional sign.
+std::optional<int> WholeNumber(std::string_view text, int lo, int hi)
+{
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        negative = text[at++] == '-';
+    if (at == text.size() || text.size() - at > 9)
+        return std::nullopt;
+    long long value = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9')
+            return std::nullopt;
+        value = value * 10 + (text[at] - '0');
+    }
+    if (negative)
+        value = -value;
+    if (value < lo || value > hi)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
 
 CommandLine Refuse(std::string problem)
 {
@@ -185,10 +238,37 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         }
         switch (option->id) {
         case Id::Render:
+        case Id::Turntable:
             if (value->empty())
-                return Refuse("option '--render' needs a file name");
+                return Refuse("option " + Quoted(name) + " needs a file name");
             c.file = *value;
             break;
+        case Id::Scale:
+        case Id::From:
+        case Id::To:
+        case Id::Step:
+        case Id::Delay: {
+            // Angles as far as the spin edit's text may go; a delay up to what
+            // a GIF frame can hold (655.35 s).
+            const bool scale = option->id == Id::Scale;
+            const bool delay = option->id == Id::Delay;
+            const std::optional<int> number =
+                WholeNumber(*value, scale ? 1 : delay ? 0 : -99999999, scale ? 8 : delay ? 655350 : 99999999);
+            if (!number || (option->id == Id::Step && *number == 0))
+                return Refuse("option " + Quoted(name) + " takes " +
+                              (scale    ? "a whole number from 1 to 8"
+                               : delay  ? "a whole number of milliseconds from 0 to 655350"
+                               : option->id == Id::Step ? "a whole number other than 0"
+                                                        : "a whole number of degrees") +
+                              ", not " + Quoted(*value));
+            int& field = scale ? c.scale
+                         : delay ? c.delay
+                         : option->id == Id::From ? c.from
+                         : option->id == Id::To ? c.to
+                                                : c.step;
+            field = *number;
+            break;
+        }
         case Id::X1: c.x1 = *value; break;
         case Id::X2: c.x2 = *value; break;
         case Id::Y1: c.y1 = *value; break;
@@ -198,16 +278,40 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         }
     }
     const auto given = [&seen](Id id) { return seen[static_cast<std::size_t>(id)]; };
-    if (!given(Id::Render) && (c.x1 || c.x2 || c.y1 || c.alfa || c.beta))
-        return Refuse("the input options go with --render FILE");
-    // --render draws on a platform of its own, with no windows for them.
-    if (given(Id::Render) && qtOption)
-        return Refuse("option " + Quoted(*qtOption) + " is for the windows, not --render");
+    const bool render = given(Id::Render);
+    const bool turntable = given(Id::Turntable);
+    if (render && turntable)
+        return Refuse("--render and --turntable each write a file of their own: give one");
+    if (!render && !turntable && (c.x1 || c.x2 || c.y1 || c.alfa || c.beta))
+        return Refuse("the input options go with --render FILE or --turntable FILE");
+    if (turntable && c.alfa)
+        return Refuse("the turntable turns the horizontal angle: use --from, --to and --step, not '--alfa'");
+    if (!render && given(Id::Scale))
+        return Refuse("option '--scale' goes with --render FILE");
+    if (const auto format = PictureFormatOf(c.file); render && c.scale != 1 && format && !IsRaster(*format))
+        return Refuse("option '--scale' enlarges PNG, BMP and PPM pictures; SVG and PDF are sharp at any size");
+    if (const auto format = PictureFormatOf(c.file); render && format == PictureFormat::Gif)
+        return Refuse("--render writes PNG, BMP, PPM, SVG or PDF; an animated GIF is --turntable's");
+    if (const auto format = PictureFormatOf(c.file); turntable && format != PictureFormat::Gif)
+        return Refuse("option '--turntable' writes an animated GIF: give a .gif file name");
+    for (const Id id : {Id::From, Id::To, Id::Step, Id::Delay})
+        if (!turntable && given(id))
+            return Refuse("option " + Quoted(NameOf(id)) + " goes with --turntable FILE");
+    if (turntable && (c.step > 0 ? c.from > c.to : c.from < c.to))
+        return Refuse("no horizontal angle from " + std::to_string(c.from) + " to " + std::to_string(c.to) +
+                      " in steps of " + std::to_string(c.step));
+    // --render and --turntable draw on a platform of their own, with no
+    // windows for them.
+    if ((render || turntable) && qtOption)
+        return Refuse("option " + Quoted(*qtOption) + " is for the windows, not " +
+                      (render ? "--render" : "--turntable"));
     if (given(Id::Help))
         c.action = CommandLine::Action::Help;
     else if (given(Id::Version))
         c.action = CommandLine::Action::Version;
-    else if (given(Id::Render))
+    else if (render)
         c.action = CommandLine::Action::Render;
+    else if (turntable)
+        c.action = CommandLine::Action::Turntable;
     return c;
 }

@@ -15,10 +15,17 @@
 #include <string_view>
 
 struct CommandLine {
-    enum class Action { Windows, Render, Help, Version, Usage };
+    enum class Action { Windows, Render, Turntable, Help, Version, Usage };
     Action action = Action::Windows;
-    std::string file;                  // --render FILE
+    std::string file;                  // --render FILE or --turntable FILE
     std::optional<std::string> x1, x2, y1, alfa, beta;
+    int scale = 1;                     // --scale: a raster picture enlarged 1 to 8 times
+    // --turntable: the horizontal angles from, to, in steps of step, each
+    // frame shown for delay milliseconds.
+    int from = 1;
+    int to = 89;
+    int step = 1;
+    int delay = 100;
     std::string problem;               // why the command line was refused: one line
 };
 

@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "render.h"
 #include "startup.h"
+#include "turntable.h"
 #include "windows_launch.h"
 
 int main(int argc, char** argv)
@@ -28,6 +29,14 @@ int main(int argc, char** argv)
             return 1;
         try {
             return Render(command);
+        } catch (const std::bad_alloc&) {
+            EndOutOfMemory();
+        }
+    case CommandLine::Action::Turntable:
+        if (!EnoughDescriptors(kRenderDescriptors))
+            return 1;
+        try {
+            return Turntable(command);
         } catch (const std::bad_alloc&) {
             EndOutOfMemory();
         }

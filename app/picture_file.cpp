@@ -25,12 +25,20 @@
 
 namespace {
 
-enum class Format { Png, Bmp, Ppm };
+using Format = PictureFormat;
 
 PictureFileCalls calls = {::write, ::fsync, ::close, ::rename};
 
-// By the suffix of the last component, compared without regard to case.
-std::optional<Format> FormatOf(std::string_view path)
+} // namespace
+
+const char* const kUnknownFormat = "unknown picture format (use a .png, .bmp, .ppm, .svg or .pdf file name)";
+
+bool IsRaster(PictureFormat format)
+{
+    return format == Format::Png || format == Format::Bmp || format == Format::Ppm;
+}
+
+std::optional<PictureFormat> PictureFormatOf(std::string_view path)
 {
     const std::string_view base = path.substr(path.rfind('/') + 1);
     const auto dot = base.rfind('.');
@@ -46,8 +54,16 @@ std::optional<Format> FormatOf(std::string_view path)
         return Format::Bmp;
     if (suffix == "ppm")
         return Format::Ppm;
+    if (suffix == "svg")
+        return Format::Svg;
+    if (suffix == "pdf")
+        return Format::Pdf;
+    if (suffix == "gif")
+        return Format::Gif;
     return std::nullopt;
 }
+
+namespace {
 
 using Bytes = std::string;
 
@@ -217,8 +233,8 @@ Bytes Encode(const core::TBitmap& bitmap, Format format)
     case Format::Png: return EncodePng(bitmap);
     case Format::Bmp: return EncodeBmp(bitmap);
     case Format::Ppm: return EncodePpm(bitmap);
+    default: return {};
     }
-    return {};
 }
 
 std::string Cause(int error)
@@ -392,15 +408,20 @@ PictureFileCalls& PictureFileCallsForTesting()
 std::string SavePicture(const core::TBitmap& bitmap, const std::string& path)
 {
     const std::string prefix = "cannot write " + Quoted(path) + ": ";
-    const std::optional<Format> format = FormatOf(path);
-    if (!format)
-        return prefix + "unknown picture format (use a .png, .bmp or .ppm file name)";
+    const std::optional<Format> format = PictureFormatOf(path);
+    if (!format || !IsRaster(*format))
+        return prefix + kUnknownFormat;
     if (Empty(bitmap))
         return prefix + kEmpty;
     const Bytes bytes = Encode(bitmap, *format);
     if (bytes.empty())
         return prefix + kTooLarge;
+    return SaveBytes(bytes, path);
+}
 
+std::string SaveBytes(const std::string& bytes, const std::string& path)
+{
+    const std::string prefix = "cannot write " + Quoted(path) + ": ";
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))

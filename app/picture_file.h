@@ -1,7 +1,9 @@
 #pragma once
-// Writing the view window's bitmap to a picture file.
+// Writing pictures to files: the formats by suffix, the encoders of the
+// raster formats, and the one safe way every picture file is written.
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,8 +11,22 @@ namespace core {
 class TBitmap;
 }
 
+enum class PictureFormat { Png, Bmp, Ppm, Svg, Pdf, Gif };
+
+// By the suffix of the file name's last component, in any case.
+std::optional<PictureFormat> PictureFormatOf(std::string_view path);
+bool IsRaster(PictureFormat format);
+
+// The text of the refusal of a file name without a known suffix.
+extern const char* const kUnknownFormat;
+
+// Writes `bytes`, a whole file made elsewhere, to `path` as SavePicture
+// writes a picture; the same messages.
+std::string SaveBytes(const std::string& bytes, const std::string& path);
+
 // Writes every pixel of `bitmap` losslessly to `path`, a file name taken as
-// the bytes it is: PNG, BMP or PPM by the file's suffix.  A regular file (or
+// the bytes it is: PNG, BMP or PPM by the file's suffix (a vector or
+// animated format's suffix is refused as unknown here).  A regular file (or
 // a link to one) is written as a new file beside the real target, which then
 // replaces it with the old file's permission bits and, where the process may,
 // its owner and group; an existing file is so never left half-written.  An

@@ -9,6 +9,7 @@
 #include "core/surface.h"
 #include "core/world_window.h"
 #include "picture_file.h"
+#include "vector_picture.h"
 #include "runtime/number_text.h"
 
 namespace {
@@ -45,7 +46,7 @@ std::string Reported(Body body)
 
 } // namespace
 
-Rendering Draw(const CommandLine& request)
+Rendering Draw(const CommandLine& request, core::PolylineObserver* observer)
 {
     Rendering result;
     result.picture = std::make_unique<core::Picture>(kClientWidth, kClientHeight);
@@ -91,21 +92,38 @@ Rendering Draw(const CommandLine& request)
         const double beta = rt::SpinValue(texts.beta, kAngleMinimum);
         SetCorners();
         d.ClearImage(255, 255, 255);
+        d.Observer = observer;
         core::DrawSurface(d, alfa, beta);
+        d.Observer = nullptr;
     });
     return result;
 }
 
 int Render(const CommandLine& request)
 {
-    const Rendering rendering = Draw(request);
+    const std::optional<PictureFormat> format =
+        request.file == "-" ? std::optional(PictureFormat::Png) : PictureFormatOf(request.file);
+    const bool vector = format == PictureFormat::Svg || format == PictureFormat::Pdf;
+    PolylineRecorder recorder;
+    const Rendering rendering = Draw(request, vector ? &recorder : nullptr);
     if (!rendering.error.empty()) {
         std::cerr << rendering.error << '\n';
         return 1;
     }
-    const core::TBitmap& bitmap = rendering.picture->Bitmap();
-    const std::string failure = request.file == "-" ? StreamPicture(bitmap, STDOUT_FILENO, "standard output")
-                                                    : SavePicture(bitmap, request.file);
+    std::string failure;
+    if (vector) {
+        const VectorPicture picture = VectorPictureOf(*rendering.picture, recorder);
+        failure = SaveBytes(format == PictureFormat::Svg ? SvgText(picture) : PdfBytes(picture), request.file);
+    } else {
+        const core::TBitmap* bitmap = &rendering.picture->Bitmap();
+        core::TBitmap enlarged;
+        if (request.scale > 1) {
+            core::Enlarge(*bitmap, request.scale, enlarged);
+            bitmap = &enlarged;
+        }
+        failure = request.file == "-" ? StreamPicture(*bitmap, STDOUT_FILENO, "standard output")
+                                      : SavePicture(*bitmap, request.file);
+    }
     if (!failure.empty()) {
         std::cerr << "palvoran: " << failure << '\n';
         return 1;

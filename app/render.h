@@ -16,9 +16,10 @@ struct Rendering {
     std::unique_ptr<core::Picture> picture;
     std::string error;
 };
-Rendering Draw(const CommandLine& request);
+// `observer`, if given, is told of every polyline of the drawing.
+Rendering Draw(const CommandLine& request, core::PolylineObserver* observer = nullptr);
 
 // Draws `request` and writes the picture to its file ("-": PNG on standard
-// output).  Returns the process's exit status: 0, or 1 after an arithmetic
+// output): a raster picture enlarged as asked, or the vector picture.  Returns the process's exit status: 0, or 1 after an arithmetic
 // error or a file that could not be written (reported on stderr).
 int Render(const CommandLine& request);

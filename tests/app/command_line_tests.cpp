@@ -1,6 +1,8 @@
 // The command line: which action, which texts, and what is refused.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <vector>
 
 #include "app/command_line.h"
@@ -36,13 +38,19 @@ TEST(CommandLineTest, Actions)
         {{"--render="}, Action::Usage},
         {{"--render", "a.png", "--alfa"}, Action::Usage},
         {{"--x1", "-2"}, Action::Usage},
+        {{"--render", "a.svg"}, Action::Render},
+        {{"--render", "a.pdf", "--alfa", "40"}, Action::Render},
+        {{"--render", "a.png", "--scale", "8"}, Action::Render},
+        {{"--turntable", "t.gif"}, Action::Turntable},
+        {{"--turntable=t.GIF", "--from", "-30", "--to", "-90", "--step", "-3", "--delay", "0"}, Action::Turntable},
+        {{"--turntable", "t.gif", "--beta", "45", "--x1", "-2"}, Action::Turntable},
     };
     for (const Case& c : cases) {
         std::string line;
         for (const char* a : c.args)
             line += std::string(a) + " ";
         const CommandLine parsed = Parse(c.args);
-        EXPECT_EQ(parsed.action, c.action) << line;
+        EXPECT_EQ(parsed.action, c.action) << line << parsed.problem;
         if (parsed.action == Action::Usage) {
             EXPECT_FALSE(parsed.problem.empty()) << line;
         }
@@ -86,8 +94,29 @@ TEST(CommandLineTest, RefusalsNameTheWordAtFault)
         {{"--render="}, "option '--render' needs a file name"},
         {{"--render", ""}, "option '--render' needs a file name"},
         {{"--help=yes"}, "option '--help' takes no value"},
-        {{"--x1", "-2"}, "the input options go with --render FILE"},
-        {{"--beta", "3", "--help"}, "the input options go with --render FILE"},
+        {{"--x1", "-2"}, "the input options go with --render FILE or --turntable FILE"},
+        {{"--beta", "3", "--help"}, "the input options go with --render FILE or --turntable FILE"},
+        // Enlarging, vector pictures and the turntable.
+        {{"--render", "a.png", "--scale", "9"}, "option '--scale' takes a whole number from 1 to 8, not '9'"},
+        {{"--render", "a.png", "--scale", "0"}, "option '--scale' takes a whole number from 1 to 8, not '0'"},
+        {{"--render", "a.png", "--scale", "2.0"}, "option '--scale' takes a whole number from 1 to 8, not '2.0'"},
+        {{"--render", "a.svg", "--scale", "2"},
+         "option '--scale' enlarges PNG, BMP and PPM pictures; SVG and PDF are sharp at any size"},
+        {{"--scale", "2"}, "option '--scale' goes with --render FILE"},
+        {{"--render", "a.gif"}, "--render writes PNG, BMP, PPM, SVG or PDF; an animated GIF is --turntable's"},
+        {{"--turntable", "t.png"}, "option '--turntable' writes an animated GIF: give a .gif file name"},
+        {{"--turntable", "t.gif", "--render", "a.png"}, "--render and --turntable each write a file of their own: give one"},
+        {{"--turntable", "t.gif", "--alfa", "3"},
+         "the turntable turns the horizontal angle: use --from, --to and --step, not '--alfa'"},
+        {{"--turntable", "t.gif", "--step", "0"}, "option '--step' takes a whole number other than 0, not '0'"},
+        {{"--turntable", "t.gif", "--from", "x"}, "option '--from' takes a whole number of degrees, not 'x'"},
+        {{"--turntable", "t.gif", "--from", "1000000000"},
+         "option '--from' takes a whole number of degrees, not '1000000000'"},
+        {{"--turntable", "t.gif", "--delay", "-1"},
+         "option '--delay' takes a whole number of milliseconds from 0 to 655350, not '-1'"},
+        {{"--turntable", "t.gif", "--from", "10", "--to", "5"}, "no horizontal angle from 10 to 5 in steps of 1"},
+        {{"--render", "a.png", "--from", "3"}, "option '--from' goes with --turntable FILE"},
+        {{"--turntable", "t.gif", "-style", "fusion"}, "option '-style' is for the windows, not --turntable"},
         // Names are quoted, and nothing in them can break the line.
         {{"--render", "a.png", "--bad\nname"}, "unknown option '--bad\\nname'"},
         {{"x\ty\rz"}, "unexpected argument 'x\\ty\\rz' (options begin with --)"},
@@ -206,8 +235,15 @@ TEST(CommandLineTest, HelpNamesEveryOptionAndExitStatus)
     EXPECT_TRUE(help.starts_with("Usage: " + usage.substr(7) + "\n")) << help;
     EXPECT_TRUE(help.ends_with("\n"));
     for (const char* option : {"--render FILE", "--x1 TEXT", "--x2 TEXT", "--y1 TEXT", "--alfa TEXT",
-                               "--beta TEXT", "-h, --help", "-v, --version"})
-        EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+                               "--beta TEXT", "--scale N", "--turntable FILE", "--from A", "--to B", "--step S",
+                               "--delay MS", "-h, --help", "-v, --version"})
+    {
+        // Each at the start of a line, its meaning after it or on the next.
+        const auto at = help.find(std::string("\n  ") + option);
+        ASSERT_NE(at, std::string::npos) << option;
+        const char after = help[at + 3 + std::strlen(option)];
+        EXPECT_TRUE(after == ' ' || after == '\n') << option;
+    }
     EXPECT_NE(help.find("Qt's own options"), std::string::npos);
     const auto statusAt = help.find("\nExit status:\n");
     ASSERT_NE(statusAt, std::string::npos);

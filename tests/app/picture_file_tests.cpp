@@ -288,7 +288,7 @@ TEST_F(PictureFileTest, ANameIsTheBytesItIs)
     // as escapes.
     EXPECT_EQ(Save(Path("\xff\n.gif")),
               "cannot write '" + Path("\\xff\\n.gif") +
-                  "': unknown picture format (use a .png, .bmp or .ppm file name)");
+                  "': unknown picture format (use a .png, .bmp, .ppm, .svg or .pdf file name)");
 }
 
 // Every pixel comes back as it was, whatever its colour and wherever it lies:
