@@ -24,6 +24,7 @@
 #include "core/surface.h"
 #include "picture_file.h"
 #include "print_picture.h"
+#include "quoted.h"
 #include "toolkit/application.h"
 
 namespace {
@@ -41,7 +42,8 @@ public:
         setOption(QFileDialog::DontUseNativeDialog);
         setAcceptMode(QFileDialog::AcceptSave);
         setFileMode(QFileDialog::AnyFile);
-        setNameFilters({"PNG picture (*.png)", "BMP picture (*.bmp)", "PPM picture (*.ppm)"});
+        setNameFilters({"PNG picture (*.png)", "BMP picture (*.bmp)", "PPM picture (*.ppm)",
+                        "SVG vector picture (*.svg)", "PDF vector picture (*.pdf)"});
         selectFile("palvoran.png");
     }
 
@@ -118,8 +120,22 @@ void ViewerActions::SavePictureAs()
     // Guarded: running out of memory while encoding is reported, not thrown
     // into the event loop.
     tk::Application->Guard([this, &files] {
-        const std::string failure =
-            SavePicture(view_.Image->Picture().Bitmap(), QFile::encodeName(files.first()).toStdString());
+        const std::string path = QFile::encodeName(files.first()).toStdString();
+        const std::optional<PictureFormat> format = PictureFormatOf(path);
+        std::string failure;
+        if (format == PictureFormat::Svg || format == PictureFormat::Pdf) {
+            std::optional<VectorPicture> vector = ShownVectorPicture();
+            // Before any drawing the picture is white: a page with no path.
+            if (!vector && !ParametersRead)
+                vector = VectorPicture{view_.ImageWidth(), view_.ImageHeight(), {}};
+            if (!vector)
+                failure = "cannot write " + Quoted(path) +
+                          ": the picture shown is not the whole drawing of the inputs (press Start, then save)";
+            else
+                failure = SaveBytes(format == PictureFormat::Svg ? SvgText(*vector) : PdfBytes(*vector), path);
+        } else {
+            failure = SavePicture(view_.Image->Picture().Bitmap(), path);
+        }
         if (!failure.empty())
             throw std::runtime_error(failure);
     });

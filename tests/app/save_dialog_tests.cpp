@@ -175,6 +175,38 @@ TEST_F(SaveDialogTest, TheFilterDecidesTheFormatUnlessASuffixIsTyped)
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(SaveDialogTest, VectorFormatsWriteTheDrawingsPaths)
+{
+    struct Case {
+        const char* typed;
+        const char* filter;
+        const char* file;
+        const char* magic;
+    };
+    const Case cases[] = {
+        {"vec", "SVG vector picture (*.svg)", "vec.svg", "<?xml"},
+        {"vec", "PDF vector picture (*.pdf)", "vec.pdf", "%PDF-"},
+        {"typed.svg", "PNG picture (*.png)", "typed.svg", "<?xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Save({InDialog(dir.path(), c.typed, c.filter)});
+        const std::string bytes = Slurp(Path(c.file));
+        EXPECT_TRUE(bytes.starts_with(c.magic));
+        // The mesh colour's paths are there.
+        EXPECT_TRUE(bytes.find("#c80000") != std::string::npos || bytes.find("0.7843 0.0000 0.0000 RG") != std::string::npos);
+    }
+    EXPECT_TRUE(errors.empty());
+
+    // Fields changed since the drawing: no vector picture claims to be it.
+    Control_Panel->EditX1->SetText("-2");
+    Control_Panel->SetY2(Control_Panel->EditX1);
+    Save({InDialog(dir.path(), "stale.svg", "SVG vector picture (*.svg)")});
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("stale.svg"))));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors.front().find("the picture shown is not the whole drawing of the inputs"), std::string::npos);
+}
+
 TEST_F(SaveDialogTest, AFailureIsReportedAsTheSystemGivesIt)
 {
     const std::string device = FullDevice(dir.path().toStdString());
