@@ -49,7 +49,7 @@ int Render(int argc, char** argv, const CommandLine& request)
         panel.EditY1->SetText(*request.y1);
     // Leaving the last field typed into derives the upper limit.
     if (request.x1 || request.x2 || request.y1)
-        application.Raise([&panel](QObject* s) { panel.SetY2(s); }, panel.EditY1);
+        application.Fire([&panel](QObject* s) { panel.SetY2(s); }, panel.EditY1);
     // A spin edit redraws at every change of its text, as it does for a user.
     if (request.alfa)
         panel.SpinEditAlfa->SetText(*request.alfa);
@@ -58,7 +58,7 @@ int Render(int argc, char** argv, const CommandLine& request)
 
     // The picture is what "Start" makes of these inputs.
     error.clear();
-    application.Raise([&panel](QObject* s) { panel.Construction(s); }, panel.Start_Button);
+    application.Fire([&panel](QObject* s) { panel.Construction(s); }, panel.Start_Button);
     if (application.OutOfMemory())
         EndOutOfMemory();
     if (!error.empty()) {

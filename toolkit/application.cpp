@@ -25,7 +25,7 @@ TApplication* Application = nullptr;
 namespace {
 
 // Qt must never see an exception: one that escapes an event handler anyway
-// (outside Raise/Guard) is stopped here and reported like any other.
+// (outside Fire/Guard) is stopped here and reported like any other.
 class GuardedApplication : public QApplication {
 public:
     GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -264,17 +264,10 @@ void TApplication::Guard(const std::function<void()>& body) noexcept
     }
 }
 
-void TApplication::Raise(const TNotifyEvent& handler, QObject* sender) noexcept
+void TApplication::Fire(const TNotifyEvent& handler, QObject* sender) noexcept
 {
-    if (!handler || outOfMemory_)
-        return;
-    try {
-        handler(sender);
-    } catch (const std::exception& e) {
-        HandleException(e);
-    } catch (...) {
-        ReportUnknown();
-    }
+    if (handler)
+        Guard([&handler, sender] { handler(sender); });
 }
 
 void TApplication::HandleException(const std::exception& e) noexcept

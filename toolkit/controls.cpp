@@ -105,7 +105,7 @@ TButton::TButton(QWidget* parent) : QPushButton(parent)
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this] {
         if (Application)
-            Application->Raise(OnClick, this);
+            Application->Fire(OnClick, this);
     });
     ShowWithParent(this);
 }
@@ -159,7 +159,7 @@ void TEdit::focusOutEvent(QFocusEvent* event)
         return;
     setCursorPosition(0); // left: the start of the text shows
     if (Application)
-        Application->Raise(OnExit, this);
+        Application->Fire(OnExit, this);
 }
 
 void ShowTextStart(QLineEdit* edit)

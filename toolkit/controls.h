@@ -48,7 +48,7 @@ public:
     bool Enabled() const { return isEnabled(); }
     void SetEnabled(bool enabled);
     void Show() { show(); }
-    // Raised when the focus moves from this edit to another control (not
+    // Fired when the focus moves from this edit to another control (not
     // when the window merely loses activation).
     TNotifyEvent OnExit;
 

@@ -111,7 +111,7 @@ void TSpinEdit::TextChanged()
         return;
     lastText_ = std::move(text);
     if (Application)
-        Application->Raise(OnChange, this);
+        Application->Fire(OnChange, this);
 }
 
 void TSpinEdit::CorrectIntoRange()

@@ -137,7 +137,7 @@ int main(int argc, char** argv)
         [&](const std::string&, const std::string& text) { reported += text + " "; });
     tk::Application->CreateForm(Control_Panel);
     // "Start" with the design inputs: the window -1, 1, -1 and the corners.
-    tk::Application->Raise(Control_Panel->Start_Button->OnClick, Control_Panel->Start_Button);
+    tk::Application->Fire(Control_Panel->Start_Button->OnClick, Control_Panel->Start_Button);
     if (!reported.empty() || Draw3D->X1 != -1 || Draw3D->X2 != 1 || Draw3D->Y1 != -1) {
         std::fprintf(stderr, "VIOLATION: \"Start\" with the design inputs: %s\n", reported.c_str());
         return 1;

@@ -113,11 +113,11 @@ TEST_F(toolkitErrorBoundary, GuardReportsWhatEscapesItsBody)
         }
     }
     // An unset handler is simply not called.
-    tk::Application->Raise(tk::TNotifyEvent(), nullptr);
+    tk::Application->Fire(tk::TNotifyEvent(), nullptr);
     EXPECT_EQ(reports.size(), 0u);
 }
 
-// An object whose event handling throws outside any Raise or Guard.
+// An object whose event handling throws outside any Fire or Guard.
 class ThrowingObject : public QObject {
 public:
     static const QEvent::Type kType;
@@ -395,10 +395,10 @@ TEST_F(toolkitOutOfMemory, EveryWayToTheBoundaryEndsTheProgram)
 {
     const struct {
         const char* way;
-        void (*raise)();
+        void (*reach)();
     } cases[] = {
         {"Guard", [] { tk::Application->Guard([] { throw std::bad_alloc(); }); }},
-        {"Raise", [] { tk::Application->Raise([](QObject*) { throw std::bad_alloc(); }, nullptr); }},
+        {"Fire", [] { tk::Application->Fire([](QObject*) { throw std::bad_alloc(); }, nullptr); }},
         {"notify",
          [] {
              AllocatingObject object;
@@ -414,14 +414,14 @@ TEST_F(toolkitOutOfMemory, EveryWayToTheBoundaryEndsTheProgram)
         tk::Application->CreateForm(form);
         EXPECT_FALSE(tk::Application->OutOfMemory());
 
-        c.raise();
+        c.reach();
         EXPECT_TRUE(tk::Application->OutOfMemory());
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].text, "Out of memory.");
 
         bool ran = false;
         tk::Application->Guard([&] { ran = true; });
-        tk::Application->Raise([&](QObject*) { ran = true; }, nullptr);
+        tk::Application->Fire([&](QObject*) { ran = true; }, nullptr);
         tk::Application->Guard([] { throw std::bad_alloc(); });
         EXPECT_FALSE(ran);
         EXPECT_EQ(reports.size(), 1u);
@@ -506,7 +506,7 @@ TEST_F(toolkitOutOfMemory, ABitmapThatCannotBeHadEndsTheProgramUnchanged)
     EXPECT_EQ(reports[0].text, "Out of memory.");
 
     // A later handler (a "Start" pressed) does not run.
-    tk::Application->Raise([form](QObject*) { form->Clear(); }, nullptr);
+    tk::Application->Fire([form](QObject*) { form->Clear(); }, nullptr);
     EXPECT_EQ(form->cleared, 0);
     QObject context;
     QTimer::singleShot(10000, &context, [] { tk::Application->Terminate(); });
@@ -628,7 +628,7 @@ protected:
 
 class toolkitForms : public ToolkitTest {};
 
-TEST_F(toolkitForms, CreateFormSetsTheReferenceThenBuildsRaisesAndShows)
+TEST_F(toolkitForms, CreateFormSetsTheReferenceThenBuildsFiresAndShows)
 {
     gProbe = nullptr;
     tk::Application->CreateForm(gProbe);

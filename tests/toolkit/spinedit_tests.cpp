@@ -80,7 +80,7 @@ TEST_F(toolkitSpinEdit, ReadsTheTextUnclampedOrTheMinimum)
     }
 }
 
-TEST_F(toolkitSpinEdit, EveryChangeOfTheTextRaisesOneEvent)
+TEST_F(toolkitSpinEdit, EveryChangeOfTheTextFiresOneEvent)
 {
     Type("");
     QTest::keyClicks(spin->Editor(), "120");
