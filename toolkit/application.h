@@ -27,12 +27,9 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    QApplication& Qt() { return *qt_; }
-
     const std::string& Title() const { return title_; }
     // The title rule applied to a program path.
     static std::string TitleFromPath(const std::string& path);
-    void SetTitle(std::string title) { title_ = std::move(title); }
 
     // Creates a form: `ref` is set to the new object before its design is
     // built, the design and its creation handler run, the form is shown if

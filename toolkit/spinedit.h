@@ -22,7 +22,6 @@ public:
 
     int MinValue() const { return min_; }
     int MaxValue() const { return max_; }
-    int Increment() const { return increment_; }
     void SetMinValue(int v) { min_ = v; }
     void SetMaxValue(int v) { max_ = v; }
     void SetIncrement(int v) { increment_ = v; }
