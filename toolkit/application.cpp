@@ -1,11 +1,8 @@
 #include "application.h"
 
 #include <QAbstractButton>
-#include <QFocusEvent>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -71,41 +68,6 @@ protected:
     }
 };
 
-// A field's undo history serves while the field is being edited; kept after
-// that it would grow with every key typed for as long as the program runs.
-// Once the focus has moved on to another control (not when the window merely
-// loses activation) and the field has handled that, the history is dropped
-// and the field is left as it was: same text, cursor and modified flag, and
-// no change reported.
-void DropEditHistory(QLineEdit* edit)
-{
-    if (edit->hasFocus() || !(edit->isUndoAvailable() || edit->isRedoAvailable()))
-        return;
-    const QSignalBlocker quiet(edit);
-    const int cursor = edit->cursorPosition();
-    const bool modified = edit->isModified();
-    edit->setText(edit->text());
-    edit->setCursorPosition(cursor);
-    edit->setModified(modified);
-}
-
-class EditHistoryEnds : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusOut) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            auto* edit = qobject_cast<QLineEdit*>(watched);
-            if (edit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                QTimer::singleShot(0, edit, [edit] { DropEditHistory(edit); });
-        }
-        return false;
-    }
-};
-
 // The report: a stop icon, one OK button, and the windows take no input
 // while it is up.
 std::unique_ptr<QMessageBox> MakeReportBox()
@@ -152,7 +114,6 @@ TApplication::TApplication(int& argc, char** argv)
     // visible window (say the view window minimised, the panel closed) must not.
     qt_->setQuitOnLastWindowClosed(false);
     qt_->installEventFilter(new ClickTakesFocus(qt_.get()));
-    qt_->installEventFilter(new EditHistoryEnds(qt_.get()));
 }
 
 TApplication::~TApplication()

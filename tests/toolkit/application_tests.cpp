@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -23,7 +22,6 @@
 #include "toolkit/controls.h"
 #include "toolkit/graphics.h"
 #include "toolkit/image.h"
-#include "toolkit/spinedit.h"
 
 namespace {
 
@@ -511,71 +509,6 @@ TEST_F(toolkitOutOfMemory, ABitmapThatCannotBeHadEndsTheProgramUnchanged)
     QObject context;
     QTimer::singleShot(10000, &context, [] { tk::Application->Terminate(); });
     EXPECT_EQ(tk::Application->Run(), tk::TApplication::kOutOfMemoryStatus);
-}
-
-// ---------------------------------------------------------------------------
-// Edit fields' undo history
-
-class toolkitEditHistory : public ToolkitTest {};
-
-// Kept for as long as the program runs, a field's undo history would grow
-// with every key typed; it lasts while the field is being edited.
-TEST_F(toolkitEditHistory, EndsWhenTheFocusMovesOnAndTheFieldStaysAsItWas)
-{
-    HostForm* form = nullptr;
-    HostForm* other = nullptr;
-    tk::Application->CreateForm(form);
-    tk::Application->CreateForm(other);
-    auto* edit = new tk::TEdit(form);
-    auto* spin = new tk::TSpinEdit(form);
-    auto* button = new tk::TButton(form);
-    tk::SetBounds(edit, 10, 10, 60, 21);
-    tk::SetBounds(spin, 10, 40, 60, 22);
-    tk::SetBounds(button, 10, 70, 60, 21);
-    spin->SetMaxValue(1000000);
-    ASSERT_TRUE(Activate(form));
-
-    for (QLineEdit* field : {static_cast<QLineEdit*>(edit), spin->Editor()}) {
-        SCOPED_TRACE(field == edit ? "edit" : "spin edit");
-        field->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(field->hasFocus());
-        field->selectAll();
-        QTest::keyClicks(field, "12345");
-        QTest::keyClick(field, Qt::Key_Left);
-        QTest::keyClick(field, Qt::Key_Left);
-        ASSERT_TRUE(field->isUndoAvailable());
-        int changes = 0;
-        const auto counter = QObject::connect(field, &QLineEdit::textChanged, [&] { ++changes; });
-
-        // The window losing activation is no leaving: the field is still
-        // being edited.
-        ASSERT_TRUE(Activate(other));
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(field->isUndoAvailable());
-        ASSERT_TRUE(Activate(form));
-        ASSERT_TRUE(field->hasFocus());
-
-        QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(button->hasFocus());
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(field->isUndoAvailable());
-        EXPECT_EQ(field->text(), QString("12345"));
-        // A field left shows the start of its text.
-        EXPECT_EQ(field->cursorPosition(), 0);
-        EXPECT_TRUE(field->isModified());
-        EXPECT_EQ(changes, 0);
-        QObject::disconnect(counter);
-
-        // Editing again starts a new history.
-        field->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(field, Qt::Key_End);
-        QTest::keyClick(field, Qt::Key_Backspace);
-        EXPECT_EQ(field->text(), QString("1234"));
-        EXPECT_TRUE(field->isUndoAvailable());
-        field->undo();
-        EXPECT_EQ(field->text(), QString("12345"));
-        EXPECT_FALSE(field->isUndoAvailable());
-    }
 }
 
 // ---------------------------------------------------------------------------
