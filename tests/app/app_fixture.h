@@ -12,7 +12,7 @@
 #include "core/surface.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "toolkit/application.h"
-#include "../support/fresh_program.h"
+#include "tests/support/fresh_program.h"
 
 class AppTest : public ::testing::Test {
 protected:

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/viewer_actions.h"
-#include "../support/pixels.h"
+#include "tests/support/pixels.h"
 
 namespace {
 

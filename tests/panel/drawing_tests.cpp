@@ -1,5 +1,5 @@
 // "Start" and the angle spin edits draw the Coons mesh and its borders.
-#include "program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 #include <QLineEdit>
 #include <QPixmap>

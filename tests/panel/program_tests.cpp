@@ -1,5 +1,5 @@
 // The two windows at start-up, the derived upper y limit, and the end of the program.
-#include "program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 #include <QLineEdit>
 #include <QTimer>

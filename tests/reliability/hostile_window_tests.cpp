@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "../panel/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "oracles.h"
-#include "start_path.h"
+#include "tests/support/oracles.h"
+#include "tests/support/start_path.h"
 
 namespace {
 

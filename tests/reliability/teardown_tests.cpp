@@ -1,6 +1,6 @@
 // The program's end: the forms are destroyed while the view window is shown,
 // with everything attached to it that the program attaches.
-#include "../panel/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 #include "app/viewer_actions.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "toolkit/graphics.h"
-#include "../support/pixels.h"
+#include "tests/support/pixels.h"
 
 namespace {
 

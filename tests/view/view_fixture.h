@@ -13,7 +13,7 @@
 #include "Graph3d_2005/Graph3d.h"
 #include "runtime/float_error.h"
 #include "toolkit/application.h"
-#include "../support/pixels.h"
+#include "tests/support/pixels.h"
 
 class ViewTest : public ::testing::Test {
 protected:

@@ -8,7 +8,7 @@
 #include "Graph3d_2005/Graph3d.h"
 #include "oracles.h"
 #include "toolkit/application.h"
-#include "../support/fresh_program.h"
+#include "tests/support/fresh_program.h"
 
 namespace oracle {
 
