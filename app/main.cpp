@@ -9,7 +9,7 @@
 #include "render.h"
 #include "startup.h"
 #include "toolkit/application.h"
-#include "viewer_actions.h"
+#include "windows.h"
 
 int main(int argc, char** argv)
 {
@@ -40,9 +40,7 @@ int main(int argc, char** argv)
     auto watch = std::make_unique<StartUpWatch>(StartUpWatch::Mode::Windows);
     tk::TApplication application(argc, argv);
     watch.reset();
-    application.CreateForm(Control_Panel);
-    if (!application.OutOfMemory())
-        new ViewerActions(*Draw3D, *Control_Panel);
+    StartWindows(application);
     const int status = application.Run();
     if (application.OutOfMemory())
         EndOutOfMemory();

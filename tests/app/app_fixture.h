@@ -20,7 +20,7 @@ protected:
     {
         tk::Application->SetErrorReporter(
             [this](const std::string&, const std::string& text) { errors.push_back(text); });
-        StartProgramAfresh();
+        actions = StartProgramAfresh();
     }
     void TearDown() override { tk::Application->SetErrorReporter(nullptr); }
 
@@ -31,4 +31,5 @@ protected:
     }
 
     std::vector<std::string> errors;
+    ViewerActions* actions = nullptr;
 };

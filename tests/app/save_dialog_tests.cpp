@@ -116,7 +116,6 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        actions = new ViewerActions(*Draw3D, *Control_Panel);
         QTest::mouseClick(Control_Panel->Start_Button, Qt::LeftButton);
     }
     void Save(std::deque<ModalScript::Step> steps)
@@ -127,7 +126,6 @@ protected:
     }
     std::string Path(const char* name) const { return QFile::encodeName(dir.filePath(name)).toStdString(); }
 
-    ViewerActions* actions = nullptr;
     QTemporaryDir dir;
 };
 

@@ -66,7 +66,6 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        actions = new ViewerActions(*Draw3D, *Control_Panel);
         QTest::mouseClick(Control_Panel->Start_Button, Qt::LeftButton);
     }
     static void Mark() { Draw3D->ClearImage(1, 2, 3); }
@@ -74,7 +73,6 @@ protected:
     {
         return PixelAt(Draw3D->Image->Picture().Bitmap(), 0, 0) != tk::TRgb{1, 2, 3};
     }
-    ViewerActions* actions = nullptr;
 };
 
 TEST_F(ViewerTest, DraggingTurnsBothAnglesOneDegreeAPixel)

@@ -2,8 +2,6 @@
 // with everything attached to it that the program attaches.
 #include "tests/support/program_fixture.h"
 
-#include "app/viewer_actions.h"
-
 namespace {
 
 // ~QWidget of the view window runs after ~TDraw3D and hides the children;
@@ -12,7 +10,6 @@ namespace {
 // here.
 TEST_F(Program, ShownViewWindowWithItsActionsIsDestroyedCleanly)
 {
-    new ViewerActions(*Draw3D, *Control_Panel);
     ClickStart();
     Draw3D->show();
     tk::Application->DestroyForms();
