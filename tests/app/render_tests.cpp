@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include "app/picture_file.h"
+#include "tests/support/error_texts.h"
 
 namespace {
 
@@ -167,13 +168,13 @@ TEST_F(RenderTest, AnArithmeticErrorWritesNoFile)
     old.close();
     struct Case {
         QStringList args;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {{"--x1", "1", "--x2", "1"}, "Floating point division by zero.\n"},
-        {{"--alfa", "0"}, "Floating point division by zero.\n"},
-        {{"--y1", "1e400"}, "Floating point overflow.\n"},
-        {{"--x1", "0.3", "--x2", "0.3000002", "--y1", "0"}, "Invalid floating point operation.\n"},
+        {{"--x1", "1", "--x2", "1"}, ZeroDivideReport() + "\n"},
+        {{"--alfa", "0"}, ZeroDivideReport() + "\n"},
+        {{"--y1", "1e400"}, OverflowReport() + "\n"},
+        {{"--x1", "0.3", "--x2", "0.3000002", "--y1", "0"}, InvalidOpReport() + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

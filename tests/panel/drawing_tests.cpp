@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "runtime/extended.h"
+#include "tests/support/error_texts.h"
 
 namespace {
 
@@ -233,7 +234,7 @@ TEST_F(Program, EqualXLimitsReportDivisionByZeroOnAWhiteImage)
     Mark();
     ClickStart();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Floating point division by zero.");
+    EXPECT_EQ(errors[0], ZeroDivideReport());
     EXPECT_TRUE(AllWhite());
     // The mapping was never set; the window and corners were read.
     EXPECT_EQ(Draw3D->ScaleX, 0);
@@ -247,7 +248,7 @@ TEST_F(Program, AnAngleOfZeroTypedIntoASpinEditIsReported)
     const Point2D axisX = Draw3D->AxisX;
     Type(Control_Panel->SpinEditBeta->Editor(), "0");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Floating point division by zero.");
+    EXPECT_EQ(errors[0], ZeroDivideReport());
     EXPECT_EQ(Beta, 0);
     EXPECT_TRUE(AllWhite());
     EXPECT_EQ(Draw3D->AxisX.x, axisX.x);
@@ -292,7 +293,7 @@ TEST_F(Program, TheScreenShowsTheBitmapAfterAnErrorEndsADrawing)
     struct Case {
         const char* what;
         std::function<void()> fail;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {"x1 = x2, then Start",
@@ -300,13 +301,13 @@ TEST_F(Program, TheScreenShowsTheBitmapAfterAnErrorEndsADrawing)
              Control_Panel->EditX1->SetText("1");
              ClickStart();
          },
-         "Floating point division by zero."},
+         ZeroDivideReport()},
         {"an angle of 0 typed",
          [] { Type(Control_Panel->SpinEditBeta->Editor(), "0"); },
-         "Floating point division by zero."},
+         ZeroDivideReport()},
         {"the horizontal angle 90 with the vertical angle 30",
          [] { Type(Control_Panel->SpinEditAlfa->Editor(), "90"); },
-         "Invalid floating point operation."},
+         InvalidOpReport()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -335,7 +336,7 @@ TEST_F(Program, AWindowTooNarrowForThePixelRangeIsReported)
     Control_Panel->EditY1->SetText("0");
     ClickStart();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Invalid floating point operation.");
+    EXPECT_EQ(errors[0], InvalidOpReport());
     // The mapping and axonometry were set; the mesh stopped in its first curves.
     EXPECT_NEAR(Draw3D->ScaleX, 2.5e9, 1e3);
     EXPECT_LT(Draw3D->U, 1.0);
@@ -349,7 +350,7 @@ TEST_F(Program, ANumberTooLargeStopsStart)
     Control_Panel->EditY1->SetText("2e308");
     ClickStart();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Floating point overflow.");
+    EXPECT_EQ(errors[0], OverflowReport());
     EXPECT_EQ(Draw3D->Y1, -1);
     EXPECT_EQ(Bitmap(), before);
 }

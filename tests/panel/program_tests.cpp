@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "runtime/number_text.h"
+#include "tests/support/error_texts.h"
 #include <QToolButton>
 
 namespace {
@@ -130,7 +131,7 @@ TEST_F(Program, ANumberTooLargeIsReportedAndTheFieldKeepsItsValue)
     Control_Panel->EditX2->setFocus(Qt::TabFocusReason);
     Control_Panel->Exit_Button->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Floating point overflow.");
+    EXPECT_EQ(errors[0], OverflowReport());
     EXPECT_EQ(captions[0], tk::Application->Title());
     EXPECT_EQ(Draw3D->X2, 1);
     EXPECT_EQ(Control_Panel->EditY2->Text(), "1.02");

@@ -26,6 +26,7 @@
 #include "Graph3d_2005/Graph3d.h"
 #include "runtime/float_error.h"
 #include "toolkit/application.h"
+#include "tests/support/error_texts.h"
 
 namespace {
 
@@ -90,9 +91,9 @@ Options Parse(int argc, char** argv)
 }
 
 enum Outcome { kCompleted, kZeroDivide, kOverflow, kInvalidOp, kOutcomes };
-const char* const kNames[kOutcomes] = {"completed", "Floating point division by zero",
-                                       "Floating point overflow",
-                                       "Invalid floating point operation"};
+const char* const kNames[kOutcomes] = {"completed", ErrorText(rt::FloatErrorKind::ZeroDivide),
+                                       ErrorText(rt::FloatErrorKind::Overflow),
+                                       ErrorText(rt::FloatErrorKind::InvalidOp)};
 
 // One redraw as a change of an angle makes it.  Anything thrown that is not
 // one of the three arithmetic errors ends the sweep.

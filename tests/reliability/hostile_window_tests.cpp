@@ -13,13 +13,14 @@
 #include <string>
 
 #include "tests/support/program_fixture.h"
+#include "tests/support/error_texts.h"
 
 namespace {
 
 const std::string kNone;
-const std::string kZeroDivide = "Floating point division by zero.";
-const std::string kOverflow = "Floating point overflow.";
-const std::string kInvalid = "Invalid floating point operation.";
+const std::string kZeroDivide = ZeroDivideReport();
+const std::string kOverflow = OverflowReport();
+const std::string kInvalid = InvalidOpReport();
 
 constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kMesh{200, 0, 0};

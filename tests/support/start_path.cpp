@@ -7,6 +7,7 @@
 #include "core/surface.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "oracles.h"
+#include "tests/support/error_texts.h"
 #include "toolkit/application.h"
 #include "tests/support/fresh_program.h"
 
@@ -14,9 +15,9 @@ namespace oracle {
 
 namespace {
 
-const char* const kZeroDivide = "Floating point division by zero.";
-const char* const kOverflow = "Floating point overflow.";
-const char* const kInvalid = "Invalid floating point operation.";
+const std::string kZeroDivide = ZeroDivideReport();
+const std::string kOverflow = OverflowReport();
+const std::string kInvalid = InvalidOpReport();
 
 bool IsArithmeticReport(const std::string& text)
 {

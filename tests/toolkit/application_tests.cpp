@@ -22,6 +22,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/graphics.h"
 #include "toolkit/image.h"
+#include "tests/support/error_texts.h"
 
 namespace {
 
@@ -74,13 +75,13 @@ TEST_F(toolkitErrorBoundary, HandlerErrorsAreReportedAndTheProgramGoesOn)
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].caption, "Toolkit_tests");
-    EXPECT_EQ(reports[0].text, "Floating point division by zero.");
+    EXPECT_EQ(reports[0].text, ZeroDivideReport());
     EXPECT_EQ(sender, button);
 
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[1].caption, "Toolkit_tests");
-    EXPECT_EQ(reports[1].text, "Floating point overflow.");
+    EXPECT_EQ(reports[1].text, OverflowReport());
 
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 3);
@@ -91,18 +92,18 @@ TEST_F(toolkitErrorBoundary, GuardReportsWhatEscapesItsBody)
 {
     const struct {
         void (*body)();
-        const char* text; // nullptr: no report
+        std::string text; // empty: no report
     } cases[] = {
-        {[] { throw rt::EInvalidOp(); }, "Invalid floating point operation."},
+        {[] { throw rt::EInvalidOp(); }, InvalidOpReport()},
         {[] { throw std::runtime_error("Scan line index out of range"); },
          "Scan line index out of range."},
         {[] { throw 42; }, "Unknown error."},
-        {[] {}, nullptr},
+        {[] {}, ""},
     };
     for (const auto& c : cases) {
         reports.clear();
         tk::Application->Guard(c.body);
-        if (c.text) {
+        if (!c.text.empty()) {
             ASSERT_EQ(reports.size(), 1u) << c.text;
             EXPECT_EQ(reports[0].text, c.text);
             EXPECT_EQ(reports[0].caption, tk::Application->Title());
@@ -134,13 +135,13 @@ TEST_F(toolkitErrorBoundary, AnExceptionEscapingAnEventHandlerStopsAtTheLoop)
     QEvent sent(ThrowingObject::kType);
     EXPECT_FALSE(QCoreApplication::sendEvent(&object, &sent));
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, "Floating point division by zero.");
+    EXPECT_EQ(reports[0].text, ZeroDivideReport());
 
     // The same through the queue, dispatched by the loop.
     QCoreApplication::postEvent(&object, new QEvent(ThrowingObject::kType));
     QCoreApplication::processEvents();
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[1].text, "Floating point division by zero.");
+    EXPECT_EQ(reports[1].text, ZeroDivideReport());
 }
 
 TEST_F(toolkitErrorBoundary, DefaultReportIsAModalStopBoxWithOneButton)
@@ -177,7 +178,7 @@ TEST_F(toolkitErrorBoundary, DefaultReportIsAModalStopBoxWithOneButton)
 
     ASSERT_TRUE(seen);
     EXPECT_EQ(caption, QString("Toolkit_tests"));
-    EXPECT_EQ(text, QString("Floating point overflow."));
+    EXPECT_EQ(text, QString::fromStdString(OverflowReport()));
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(modality, Qt::ApplicationModal);
@@ -216,8 +217,8 @@ TEST_F(toolkitErrorBoundary, ReportsReuseOneBoxAndGiveTheActivationBack)
     poll.stop();
 
     ASSERT_EQ(boxes.size(), 6u);
-    EXPECT_EQ(texts[0], QString("Floating point division by zero."));
-    EXPECT_EQ(texts[5], QString("Invalid floating point operation."));
+    EXPECT_EQ(texts[0], QString::fromStdString(ZeroDivideReport()));
+    EXPECT_EQ(texts[5], QString::fromStdString(InvalidOpReport()));
     for (QMessageBox* box : boxes)
         EXPECT_EQ(box, boxes[0]);
     EXPECT_LE(windowsAfterFirst, windowsBefore + 1);
@@ -277,7 +278,7 @@ TEST_F(toolkitErrorBoundary, ManyReportsLeaveTheBoxAsTheFirstOneMadeIt)
         EXPECT_EQ(seen[k].ok, seen[0].ok);
         EXPECT_EQ(seen[k].objects, seen[0].objects);
         EXPECT_EQ(seen[k].caption, QString("Toolkit_tests"));
-        EXPECT_EQ(seen[k].text, QString("Floating point division by zero."));
+        EXPECT_EQ(seen[k].text, QString::fromStdString(ZeroDivideReport()));
     }
     // Every focus change inside the box is passed on once, not once for
     // every earlier report.
@@ -293,8 +294,8 @@ TEST_F(toolkitErrorBoundary, AReportWithinAReportHasASecondBoxThatIsKept)
     tk::Application->CreateForm(form);
     ASSERT_TRUE(Activate(form));
 
-    const QString outerText("Floating point overflow.");
-    const QString innerText("Floating point division by zero.");
+    const QString outerText = QString::fromStdString(OverflowReport());
+    const QString innerText = QString::fromStdString(ZeroDivideReport());
     struct Round {
         QPointer<QMessageBox> outer, inner;
         bool innerRaised = false;
@@ -611,7 +612,7 @@ TEST_F(toolkitForms, AnErrorInTheCreationHandlerIsReportedAndTheFormCompletes)
     FailingForm* form = nullptr;
     tk::Application->CreateForm(form);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, "Floating point division by zero.");
+    EXPECT_EQ(reports[0].text, ZeroDivideReport());
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(tk::Application->MainForm(), form);
 }

@@ -14,6 +14,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/image.h"
 #include "toolkit/spinedit.h"
+#include "tests/support/error_texts.h"
 
 namespace {
 
@@ -136,11 +137,11 @@ TEST_F(toolkitEditExit, EnterPressesTheFocusedButtonAsSpaceDoes)
 
 TEST_F(toolkitEditExit, AnErrorOfTheButtonPressedByEnterIsReported)
 {
-    button->OnClick = [](QObject*) { throw std::runtime_error("Floating point division by zero"); };
+    button->OnClick = [](QObject*) { throw rt::EZeroDivide(); };
     button->setFocus(Qt::TabFocusReason);
     QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, "Floating point division by zero.");
+    EXPECT_EQ(reports[0].text, ZeroDivideReport());
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "host_form.h"
 #include "toolkit/controls.h"
 #include "toolkit/spinedit.h"
+#include "tests/support/error_texts.h"
 
 namespace {
 
@@ -266,10 +267,10 @@ TEST_F(toolkitSpinEdit, HoldingAButtonRepeatsTheStep)
 
 TEST_F(toolkitSpinEdit, ChangeHandlerErrorsAreReportedAndTheRepeatStops)
 {
-    spin->OnChange = [](QObject*) { throw std::runtime_error("Floating point overflow"); };
+    spin->OnChange = [](QObject*) { throw rt::EOverflow(); };
     QTest::mousePress(spin->UpButton(), Qt::LeftButton);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, "Floating point overflow.");
+    EXPECT_EQ(reports[0].text, OverflowReport());
     EXPECT_EQ(spin->Text(), "25"); // the step itself stands
     QTest::qWait(700);
     EXPECT_EQ(reports.size(), 1u);
