@@ -111,7 +111,7 @@ ModalScript::Step Cancel()
     };
 }
 
-class SaveDialogTest : public AppTest {
+class SavePictureAsTest : public AppTest {
 protected:
     void SetUp() override
     {
@@ -129,7 +129,7 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(SaveDialogTest, ANameWithoutSuffixAsksBeforeReplacingTheFileItMeans)
+TEST_F(SavePictureAsTest, ANameWithoutSuffixAsksBeforeReplacingTheFileItMeans)
 {
     Put(Path("noconf.png"), "old");
     QString question;
@@ -145,7 +145,7 @@ TEST_F(SaveDialogTest, ANameWithoutSuffixAsksBeforeReplacingTheFileItMeans)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(SaveDialogTest, TheFilterDecidesTheFormatUnlessASuffixIsTyped)
+TEST_F(SavePictureAsTest, TheFilterDecidesTheFormatUnlessASuffixIsTyped)
 {
     struct Case {
         const char* typed;
@@ -173,7 +173,7 @@ TEST_F(SaveDialogTest, TheFilterDecidesTheFormatUnlessASuffixIsTyped)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(SaveDialogTest, AFailureIsReportedAsTheSystemGivesIt)
+TEST_F(SavePictureAsTest, AFailureIsReportedAsTheSystemGivesIt)
 {
     const std::string device = FullDevice(dir.path().toStdString());
     if (device.empty())

@@ -61,7 +61,7 @@ MenuSeen WatchMenu(const std::function<void()>& open, const char* choose = nullp
 
 const std::vector<std::string> kMenuItems = {"Save Picture As...\tCtrl+S", "Show Control Panel\tF9"};
 
-class ViewerTest : public AppTest {
+class ViewerActionsTest : public AppTest {
 protected:
     void SetUp() override
     {
@@ -75,7 +75,7 @@ protected:
     }
 };
 
-TEST_F(ViewerTest, DraggingTurnsBothAnglesOneDegreeAPixel)
+TEST_F(ViewerActionsTest, DraggingTurnsBothAnglesOneDegreeAPixel)
 {
     QWidget* image = Draw3D->Image;
     QTest::mousePress(image, Qt::LeftButton, {}, QPoint(100, 100));
@@ -92,7 +92,7 @@ TEST_F(ViewerTest, DraggingTurnsBothAnglesOneDegreeAPixel)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ViewerTest, TurningStaysWithinTheSpinRange)
+TEST_F(ViewerActionsTest, TurningStaysWithinTheSpinRange)
 {
     struct Case {
         const char* alfa;
@@ -117,7 +117,7 @@ TEST_F(ViewerTest, TurningStaysWithinTheSpinRange)
     }
 }
 
-TEST_F(ViewerTest, ADragThatChangesNothingRedrawsNothing)
+TEST_F(ViewerActionsTest, ADragThatChangesNothingRedrawsNothing)
 {
     Control_Panel->SpinEditAlfa->SetText("89");
     Control_Panel->SpinEditBeta->SetText("1");
@@ -127,7 +127,7 @@ TEST_F(ViewerTest, ADragThatChangesNothingRedrawsNothing)
     EXPECT_FALSE(Redrawn());
 }
 
-TEST_F(ViewerTest, ShowControlPanelBringsBackAClosedPanel)
+TEST_F(ViewerActionsTest, ShowControlPanelBringsBackAClosedPanel)
 {
     Control_Panel->close();
     ASSERT_FALSE(Control_Panel->Visible());
@@ -136,7 +136,7 @@ TEST_F(ViewerTest, ShowControlPanelBringsBackAClosedPanel)
     EXPECT_TRUE(Draw3D->Visible());
 }
 
-TEST_F(ViewerTest, TheKeyboardAndTheRightButtonOpenTheContextMenu)
+TEST_F(ViewerActionsTest, TheKeyboardAndTheRightButtonOpenTheContextMenu)
 {
     QWidget* image = Draw3D->Image;
     const QPoint centre = Draw3D->rect().center();
@@ -169,7 +169,7 @@ TEST_F(ViewerTest, TheKeyboardAndTheRightButtonOpenTheContextMenu)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ViewerTest, OtherKeysAndOtherWindowsOpenNoMenu)
+TEST_F(ViewerActionsTest, OtherKeysAndOtherWindowsOpenNoMenu)
 {
     ASSERT_TRUE(Activate(Draw3D));
     EXPECT_FALSE(WatchMenu([] { QTest::keyClick(Draw3D, Qt::Key_F10); }).opened);
@@ -184,7 +184,7 @@ TEST_F(ViewerTest, OtherKeysAndOtherWindowsOpenNoMenu)
     EXPECT_FALSE(WatchMenu([&] { QTest::keyClick(focus, Qt::Key_F10, Qt::ShiftModifier); }).opened);
 }
 
-TEST_F(ViewerTest, F9AndTheMenuItemBringBackTheClosedPanel)
+TEST_F(ViewerActionsTest, F9AndTheMenuItemBringBackTheClosedPanel)
 {
     const struct {
         const char* way;

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The panel's drawing: "Start", the redraws and the errors that end them.
+class ControlPanelDrawing : public Program {};
+
 constexpr Rgb kMesh{200, 0, 0};
 constexpr Rgb kRed{255, 0, 0};
 constexpr Rgb kGreen{0, 128, 0};
@@ -39,7 +42,7 @@ Point3D MeshAt(int uIndex, int vIndex)
     return p;
 }
 
-TEST(Parameters, AccumulateToTheStoredValues)
+TEST(MeshParameters, AccumulateToTheStoredValues)
 {
     EXPECT_EQ(Parameter(1), 0.02);
     EXPECT_EQ(Parameter(6), 0.12000000000000001);
@@ -49,7 +52,7 @@ TEST(Parameters, AccumulateToTheStoredValues)
     EXPECT_EQ(Parameter(51), 1.0200000000000005);
 }
 
-TEST_F(Program, MeshPointsOfTheCoonsPatch)
+TEST_F(ControlPanelDrawing, MeshPointsOfTheCoonsPatch)
 {
     SetCorners();
     struct Case {
@@ -93,7 +96,7 @@ TEST_F(Program, MeshPointsOfTheCoonsPatch)
     EXPECT_EQ(EdgeU1.y, expected.y);
 }
 
-TEST_F(Program, StartDrawsTheDesignPicture)
+TEST_F(ControlPanelDrawing, StartDrawsTheDesignPicture)
 {
     ClickStart();
     ASSERT_TRUE(errors.empty()) << errors.front();
@@ -136,7 +139,7 @@ struct Recorder : PolylineObserver {
     std::vector<Line> lines;
 };
 
-TEST_F(Program, ARedrawHandsOver102MeshCurvesThenFourBorders)
+TEST_F(ControlPanelDrawing, ARedrawHandsOver102MeshCurvesThenFourBorders)
 {
     Recorder recorder;
     Draw3D->Observer = &recorder;
@@ -170,7 +173,7 @@ TEST_F(Program, ARedrawHandsOver102MeshCurvesThenFourBorders)
     EXPECT_EQ(p10.z, P10.z);
 }
 
-TEST_F(Program, StateAfterACompleteRun)
+TEST_F(ControlPanelDrawing, StateAfterACompleteRun)
 {
     ClickStart();
     ASSERT_TRUE(errors.empty());
@@ -198,7 +201,7 @@ TEST_F(Program, StateAfterACompleteRun)
     EXPECT_EQ(Draw3D->Image->Canvas().Pen.Color, 160u + 256u * 160u);
 }
 
-TEST_F(Program, RepeatedStartDrawsTheSameBitmap)
+TEST_F(ControlPanelDrawing, RepeatedStartDrawsTheSameBitmap)
 {
     ClickStart();
     const auto first = Bitmap();
@@ -207,7 +210,7 @@ TEST_F(Program, RepeatedStartDrawsTheSameBitmap)
     EXPECT_EQ(Bitmap(), first);
 }
 
-TEST_F(Program, TheMeshFollowsTheCornersItIsDrawnWith)
+TEST_F(ControlPanelDrawing, TheMeshFollowsTheCornersItIsDrawnWith)
 {
     ClickStart();
     const auto design = Bitmap();
@@ -227,7 +230,7 @@ TEST_F(Program, TheMeshFollowsTheCornersItIsDrawnWith)
     EXPECT_EQ(Bitmap(), moved);
 }
 
-TEST_F(Program, EqualXLimitsReportDivisionByZeroOnAWhiteImage)
+TEST_F(ControlPanelDrawing, EqualXLimitsReportDivisionByZeroOnAWhiteImage)
 {
     Control_Panel->EditX1->SetText("0.5");
     Control_Panel->EditX2->SetText("0.5");
@@ -242,7 +245,7 @@ TEST_F(Program, EqualXLimitsReportDivisionByZeroOnAWhiteImage)
     EXPECT_EQ(P11.x, 0.5);
 }
 
-TEST_F(Program, AnAngleOfZeroTypedIntoASpinEditIsReported)
+TEST_F(ControlPanelDrawing, AnAngleOfZeroTypedIntoASpinEditIsReported)
 {
     ClickStart();
     const Point2D axisX = Draw3D->AxisX;
@@ -288,7 +291,7 @@ TEST_F(Program, AnAngleOfZeroTypedIntoASpinEditIsReported)
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(Program, TheScreenShowsTheBitmapAfterAnErrorEndsADrawing)
+TEST_F(ControlPanelDrawing, TheScreenShowsTheBitmapAfterAnErrorEndsADrawing)
 {
     struct Case {
         const char* what;
@@ -328,7 +331,7 @@ TEST_F(Program, TheScreenShowsTheBitmapAfterAnErrorEndsADrawing)
     }
 }
 
-TEST_F(Program, AWindowTooNarrowForThePixelRangeIsReported)
+TEST_F(ControlPanelDrawing, AWindowTooNarrowForThePixelRangeIsReported)
 {
     // 500 pixels over 2e-7 world units: the model spans about 6e9 pixels.
     Control_Panel->EditX1->SetText("0.3");
@@ -343,7 +346,7 @@ TEST_F(Program, AWindowTooNarrowForThePixelRangeIsReported)
     EXPECT_EQ(Pixel(0, 0), kWhite);
 }
 
-TEST_F(Program, ANumberTooLargeStopsStart)
+TEST_F(ControlPanelDrawing, ANumberTooLargeStopsStart)
 {
     ClickStart();
     const auto before = Bitmap();
@@ -355,7 +358,7 @@ TEST_F(Program, ANumberTooLargeStopsStart)
     EXPECT_EQ(Bitmap(), before);
 }
 
-TEST_F(Program, TypingAnAngleRedrawsUnclampedAndLeavingCorrectsIt)
+TEST_F(ControlPanelDrawing, TypingAnAngleRedrawsUnclampedAndLeavingCorrectsIt)
 {
     ActivatePanel();
     ClickStart();
@@ -376,7 +379,7 @@ TEST_F(Program, TypingAnAngleRedrawsUnclampedAndLeavingCorrectsIt)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(Program, AnEmptySpinEditDrawsForOneAndStaysEmpty)
+TEST_F(ControlPanelDrawing, AnEmptySpinEditDrawsForOneAndStaysEmpty)
 {
     ActivatePanel();
     ClickStart();
@@ -391,7 +394,7 @@ TEST_F(Program, AnEmptySpinEditDrawsForOneAndStaysEmpty)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(Program, ButtonsAtTheLimitsDoNotRedraw)
+TEST_F(ControlPanelDrawing, ButtonsAtTheLimitsDoNotRedraw)
 {
     ClickStart();
     Control_Panel->SpinEditAlfa->SetText("89");
@@ -410,7 +413,7 @@ TEST_F(Program, ButtonsAtTheLimitsDoNotRedraw)
     EXPECT_EQ(Beta, 1);
 }
 
-TEST_F(Program, StartWhileAFieldHasTheFocusDerivesTheUpperLimitFirst)
+TEST_F(ControlPanelDrawing, StartWhileAFieldHasTheFocusDerivesTheUpperLimitFirst)
 {
     ActivatePanel();
     Type(Control_Panel->EditX1, "-2");
@@ -425,7 +428,7 @@ TEST_F(Program, StartWhileAFieldHasTheFocusDerivesTheUpperLimitFirst)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(Program, TurningAnAngleBeforeTheFirstStartDrawsWhatStartWould)
+TEST_F(ControlPanelDrawing, TurningAnAngleBeforeTheFirstStartDrawsWhatStartWould)
 {
     QTest::mouseClick(Control_Panel->SpinEditAlfa->UpButton(), Qt::LeftButton);
     EXPECT_TRUE(errors.empty());

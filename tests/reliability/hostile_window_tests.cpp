@@ -63,7 +63,7 @@ struct Case {
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
 
-class HostileWindow : public Program, public ::testing::WithParamInterface<Case> {
+class StartWithAHostileWindow : public Program, public ::testing::WithParamInterface<Case> {
 protected:
     // Typing into the field and moving on, as a user leaves it.
     void Leave()
@@ -93,7 +93,7 @@ protected:
     }
 };
 
-TEST_P(HostileWindow, GivesThePictureOrTheMessageAndTheProgramGoesOn)
+TEST_P(StartWithAHostileWindow, GivesThePictureOrTheMessageAndTheProgramGoesOn)
 {
     const Case& c = GetParam();
     ActivatePanel();
@@ -268,7 +268,7 @@ const Case kCases[] = {
      kNone, 1.01e300, 5e-298, Picture::White},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostileWindow, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, StartWithAHostileWindow, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 } // namespace

@@ -4,11 +4,14 @@
 
 namespace {
 
+// The view window's actions at the program's end.
+class ViewerActionsTeardown : public Program {};
+
 // ~QWidget of the view window runs after ~TDraw3D and hides the children;
 // the image's Hide event reaches the view's actions, which must not touch
 // the already destroyed window then.  Only the sanitizer build sees a fault
 // here.
-TEST_F(Program, ShownViewWindowWithItsActionsIsDestroyedCleanly)
+TEST_F(ViewerActionsTeardown, ShownViewWindowWithItsActionsIsDestroyedCleanly)
 {
     ClickStart();
     Draw3D->show();

@@ -29,7 +29,7 @@ namespace {
 using tktest::HostForm;
 using tktest::ToolkitTest;
 
-TEST(toolkitTitle, FileNameCutAtFirstFullStopWithOneCapital)
+TEST(TApplicationTitle, FileNameCutAtFirstFullStopWithOneCapital)
 {
     const struct {
         const char* path;
@@ -52,9 +52,9 @@ TEST(toolkitTitle, FileNameCutAtFirstFullStopWithOneCapital)
 // ---------------------------------------------------------------------------
 // The error boundary
 
-class toolkitErrorBoundary : public ToolkitTest {};
+class TApplicationErrorBoundary : public ToolkitTest {};
 
-TEST_F(toolkitErrorBoundary, HandlerErrorsAreReportedAndTheProgramGoesOn)
+TEST_F(TApplicationErrorBoundary, HandlerErrorsAreReportedAndTheProgramGoesOn)
 {
     HostForm* form = nullptr;
     tk::Application->CreateForm(form);
@@ -88,7 +88,7 @@ TEST_F(toolkitErrorBoundary, HandlerErrorsAreReportedAndTheProgramGoesOn)
     EXPECT_EQ(reports.size(), 2u);
 }
 
-TEST_F(toolkitErrorBoundary, GuardReportsWhatEscapesItsBody)
+TEST_F(TApplicationErrorBoundary, GuardReportsWhatEscapesItsBody)
 {
     const struct {
         void (*body)();
@@ -129,7 +129,7 @@ public:
 };
 const QEvent::Type ThrowingObject::kType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-TEST_F(toolkitErrorBoundary, AnExceptionEscapingAnEventHandlerStopsAtTheLoop)
+TEST_F(TApplicationErrorBoundary, AnExceptionEscapingAnEventHandlerStopsAtTheLoop)
 {
     ThrowingObject object;
     QEvent sent(ThrowingObject::kType);
@@ -144,7 +144,7 @@ TEST_F(toolkitErrorBoundary, AnExceptionEscapingAnEventHandlerStopsAtTheLoop)
     EXPECT_EQ(reports[1].text, ZeroDivideReport());
 }
 
-TEST_F(toolkitErrorBoundary, DefaultReportIsAModalStopBoxWithOneButton)
+TEST_F(TApplicationErrorBoundary, DefaultReportIsAModalStopBoxWithOneButton)
 {
     tk::Application->SetErrorReporter(nullptr);
     QString caption, text;
@@ -184,7 +184,7 @@ TEST_F(toolkitErrorBoundary, DefaultReportIsAModalStopBoxWithOneButton)
     EXPECT_EQ(modality, Qt::ApplicationModal);
 }
 
-TEST_F(toolkitErrorBoundary, ReportsReuseOneBoxAndGiveTheActivationBack)
+TEST_F(TApplicationErrorBoundary, ReportsReuseOneBoxAndGiveTheActivationBack)
 {
     tk::Application->SetErrorReporter(nullptr);
     HostForm* form = nullptr;
@@ -228,7 +228,7 @@ TEST_F(toolkitErrorBoundary, ReportsReuseOneBoxAndGiveTheActivationBack)
 
 // Many reports must cost no more than one: the box, its button and its icon
 // are made once, and Qt's focus bookkeeping for the box does not pile up.
-TEST_F(toolkitErrorBoundary, ManyReportsLeaveTheBoxAsTheFirstOneMadeIt)
+TEST_F(TApplicationErrorBoundary, ManyReportsLeaveTheBoxAsTheFirstOneMadeIt)
 {
     tk::Application->SetErrorReporter(nullptr);
     HostForm* form = nullptr;
@@ -287,7 +287,7 @@ TEST_F(toolkitErrorBoundary, ManyReportsLeaveTheBoxAsTheFirstOneMadeIt)
 
 // A report raised while another is up has a box of its own, kept like the
 // first one for the next report at that depth.
-TEST_F(toolkitErrorBoundary, AReportWithinAReportHasASecondBoxThatIsKept)
+TEST_F(TApplicationErrorBoundary, AReportWithinAReportHasASecondBoxThatIsKept)
 {
     tk::Application->SetErrorReporter(nullptr);
     HostForm* form = nullptr;
@@ -342,7 +342,7 @@ TEST_F(toolkitErrorBoundary, AReportWithinAReportHasASecondBoxThatIsKept)
     EXPECT_EQ(rounds[1].inner, rounds[0].inner);
 }
 
-TEST_F(toolkitErrorBoundary, HaltGoesToTheHookWhenOneIsSet)
+TEST_F(TApplicationErrorBoundary, HaltGoesToTheHookWhenOneIsSet)
 {
     int code = -1;
     tk::Application->SetHaltHook([&](int c) { code = c; });
@@ -352,7 +352,7 @@ TEST_F(toolkitErrorBoundary, HaltGoesToTheHookWhenOneIsSet)
     EXPECT_EQ(code, 3);
 }
 
-TEST(toolkitHaltDeathTest, EndsTheProcessAtOnceWithTheCode)
+TEST(TApplicationHaltDeathTest, EndsTheProcessAtOnceWithTheCode)
 {
     EXPECT_EXIT(
         {
@@ -366,7 +366,7 @@ TEST(toolkitHaltDeathTest, EndsTheProcessAtOnceWithTheCode)
 // ---------------------------------------------------------------------------
 // Out of memory
 
-class toolkitOutOfMemory : public ToolkitTest {
+class TApplicationOutOfMemory : public ToolkitTest {
 protected:
     void TearDown() override
     {
@@ -390,7 +390,7 @@ const QEvent::Type AllocatingObject::kType = static_cast<QEvent::Type>(QEvent::r
 // Whichever way a failed allocation comes to the boundary, it is reported as
 // what it is, once; no handler runs after it, and the program's loop ends
 // with a non-zero status.
-TEST_F(toolkitOutOfMemory, EveryWayToTheBoundaryEndsTheProgram)
+TEST_F(TApplicationOutOfMemory, EveryWayToTheBoundaryEndsTheProgram)
 {
     const struct {
         const char* way;
@@ -435,7 +435,7 @@ TEST_F(toolkitOutOfMemory, EveryWayToTheBoundaryEndsTheProgram)
     EXPECT_FALSE(tk::Application->OutOfMemory());
 }
 
-TEST_F(toolkitOutOfMemory, AHandlerInTheLoopEndsItWithTheStatus)
+TEST_F(TApplicationOutOfMemory, AHandlerInTheLoopEndsItWithTheStatus)
 {
     HostForm* form = nullptr;
     tk::Application->CreateForm(form);
@@ -466,7 +466,7 @@ TEST_F(toolkitOutOfMemory, AHandlerInTheLoopEndsItWithTheStatus)
 // The view window sizes its bitmap in a creation handler and then clears
 // its rows.  When that allocation fails, the bitmap keeps no height without
 // memory, and nothing goes on to draw: the program ends.
-TEST_F(toolkitOutOfMemory, ABitmapThatCannotBeHadEndsTheProgramUnchanged)
+TEST_F(TApplicationOutOfMemory, ABitmapThatCannotBeHadEndsTheProgramUnchanged)
 {
     struct ImageForm : HostForm {
         tk::TImage* image = nullptr;
@@ -560,9 +560,9 @@ protected:
     void CreateDesign() override {}
 };
 
-class toolkitForms : public ToolkitTest {};
+class TFormCreation : public ToolkitTest {};
 
-TEST_F(toolkitForms, CreateFormSetsTheReferenceThenBuildsFiresAndShows)
+TEST_F(TFormCreation, CreateFormSetsTheReferenceThenBuildsFiresAndShows)
 {
     gProbe = nullptr;
     tk::Application->CreateForm(gProbe);
@@ -590,7 +590,7 @@ TEST_F(toolkitForms, CreateFormSetsTheReferenceThenBuildsFiresAndShows)
     EXPECT_EQ(tk::Application->Forms(), (std::vector<tk::TForm*>{h, shown}));
 }
 
-TEST_F(toolkitForms, AFormCreatedWhileAnotherIsBeingCreatedBecomesTheMainWindow)
+TEST_F(TFormCreation, AFormCreatedWhileAnotherIsBeingCreatedBecomesTheMainWindow)
 {
     gInner = nullptr;
     OuterForm* outer = nullptr;
@@ -601,7 +601,7 @@ TEST_F(toolkitForms, AFormCreatedWhileAnotherIsBeingCreatedBecomesTheMainWindow)
     EXPECT_EQ(tk::Application->Forms().size(), 2u);
 }
 
-TEST_F(toolkitForms, AnErrorInTheCreationHandlerIsReportedAndTheFormCompletes)
+TEST_F(TFormCreation, AnErrorInTheCreationHandlerIsReportedAndTheFormCompletes)
 {
     struct FailingForm : HostForm {
         FailingForm()
@@ -617,7 +617,7 @@ TEST_F(toolkitForms, AnErrorInTheCreationHandlerIsReportedAndTheFormCompletes)
     EXPECT_EQ(tk::Application->MainForm(), form);
 }
 
-TEST_F(toolkitForms, OuterSizeIsTheClientSizePlusTheFrame)
+TEST_F(TFormCreation, OuterSizeIsTheClientSizePlusTheFrame)
 {
     struct Unshown : HostForm {
         Unshown() { visibleByDesign = false; }
@@ -654,7 +654,7 @@ TEST_F(toolkitForms, OuterSizeIsTheClientSizePlusTheFrame)
 // ---------------------------------------------------------------------------
 // The loop and the two windows
 
-class toolkitWindows : public ToolkitTest {
+class TApplicationWindows : public ToolkitTest {
 protected:
     void SetUp() override
     {
@@ -670,7 +670,7 @@ protected:
     HostForm* other = nullptr;
 };
 
-TEST_F(toolkitWindows, ClosingAnotherFormHidesItAndClosingTheMainOneEndsTheLoop)
+TEST_F(TApplicationWindows, ClosingAnotherFormHidesItAndClosingTheMainOneEndsTheLoop)
 {
     bool otherHidden = false, mainStillShown = false, timedOut = false;
     QTimer::singleShot(0, [&] {
@@ -694,7 +694,7 @@ TEST_F(toolkitWindows, ClosingAnotherFormHidesItAndClosingTheMainOneEndsTheLoop)
 // Without a window manager the platform layer gives a clicked window the
 // focus only if it believes that window lacks it; judged again when the press
 // is delivered, a click into a window without the focus always takes it.
-TEST_F(toolkitWindows, AClickIntoAWindowWithoutTheFocusTakesIt)
+TEST_F(TApplicationWindows, AClickIntoAWindowWithoutTheFocusTakesIt)
 {
     for (HostForm* clicked : {main, other, main}) {
         HostForm* elsewhere = clicked == main ? other : main;
@@ -707,7 +707,7 @@ TEST_F(toolkitWindows, AClickIntoAWindowWithoutTheFocusTakesIt)
     }
 }
 
-TEST_F(toolkitWindows, TerminateBeforeTheLoopEndsItAtOnce)
+TEST_F(TApplicationWindows, TerminateBeforeTheLoopEndsItAtOnce)
 {
     tk::Application->Terminate();
     EXPECT_EQ(tk::Application->Run(), 0);
@@ -722,7 +722,7 @@ TEST_F(toolkitWindows, TerminateBeforeTheLoopEndsItAtOnce)
     EXPECT_TRUE(ran);
 }
 
-TEST_F(toolkitWindows, MinimisingTheMainWindowTakesTheOthersAlong)
+TEST_F(TApplicationWindows, MinimisingTheMainWindowTakesTheOthersAlong)
 {
     // The program hides the others itself: no window manager is needed
     // (the offscreen platform has none).
@@ -765,7 +765,7 @@ TEST_F(toolkitWindows, MinimisingTheMainWindowTakesTheOthersAlong)
     EXPECT_FALSE(other->isMinimized());
 }
 
-TEST_F(toolkitWindows, AFormDestroyedWhileTheProgramIsMinimisedIsForgotten)
+TEST_F(TApplicationWindows, AFormDestroyedWhileTheProgramIsMinimisedIsForgotten)
 {
     main->showMinimized();
     ASSERT_TRUE(other->isHidden());

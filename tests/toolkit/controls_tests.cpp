@@ -22,7 +22,7 @@ using tktest::HostForm;
 using tktest::ShowsTheStart;
 using tktest::ToolkitTest;
 
-class toolkitEditExit : public ToolkitTest {
+class TEditExit : public ToolkitTest {
 protected:
     void SetUp() override
     {
@@ -45,7 +45,7 @@ protected:
     std::vector<QObject*> exits;
 };
 
-TEST_F(toolkitEditExit, FiresWhenTheFocusMovesToAnotherControl)
+TEST_F(TEditExit, FiresWhenTheFocusMovesToAnotherControl)
 {
     first->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(first->hasFocus());
@@ -65,7 +65,7 @@ TEST_F(toolkitEditExit, FiresWhenTheFocusMovesToAnotherControl)
     EXPECT_EQ(exits.size(), 3u);
 }
 
-TEST_F(toolkitEditExit, DoesNotFireWhenTheWindowMerelyLosesActivation)
+TEST_F(TEditExit, DoesNotFireWhenTheWindowMerelyLosesActivation)
 {
     HostForm* elsewhere = nullptr;
     tk::Application->CreateForm(elsewhere);
@@ -80,7 +80,7 @@ TEST_F(toolkitEditExit, DoesNotFireWhenTheWindowMerelyLosesActivation)
     EXPECT_EQ(exits.size(), 1u);
 }
 
-TEST_F(toolkitEditExit, ADisabledEditTakesNeitherFocusNorTyping)
+TEST_F(TEditExit, ADisabledEditTakesNeitherFocusNorTyping)
 {
     second->SetText("1");
     second->SetEnabled(false);
@@ -98,7 +98,10 @@ TEST_F(toolkitEditExit, ADisabledEditTakesNeitherFocusNorTyping)
     EXPECT_EQ(second->Text(), "1.02");
 }
 
-TEST_F(toolkitEditExit, EnterPressesTheFocusedButtonAsSpaceDoes)
+// The button on the same form.
+class TButtonEnter : public TEditExit {};
+
+TEST_F(TButtonEnter, EnterPressesTheFocusedButtonAsSpaceDoes)
 {
     int clicks = 0;
     button->OnClick = [&](QObject* sender) {
@@ -135,7 +138,7 @@ TEST_F(toolkitEditExit, EnterPressesTheFocusedButtonAsSpaceDoes)
     EXPECT_EQ(clicks, 0);
 }
 
-TEST_F(toolkitEditExit, AnErrorOfTheButtonPressedByEnterIsReported)
+TEST_F(TButtonEnter, AnErrorOfTheButtonPressedByEnterIsReported)
 {
     button->OnClick = [](QObject*) { throw rt::EZeroDivide(); };
     button->setFocus(Qt::TabFocusReason);
@@ -147,11 +150,11 @@ TEST_F(toolkitEditExit, AnErrorOfTheButtonPressedByEnterIsReported)
 // ---------------------------------------------------------------------------
 // Long texts: a field that is not being edited shows the start of its text.
 
-class toolkitLongText : public toolkitEditExit {
+class TEditLongText : public TEditExit {
 protected:
     void SetUp() override
     {
-        toolkitEditExit::SetUp();
+        TEditExit::SetUp();
         // As the control panel's narrow fields are.
         for (tk::TEdit* edit : {first, second}) {
             edit->setFont(tk::SansSerif(10));
@@ -160,7 +163,7 @@ protected:
     }
 };
 
-TEST_F(toolkitLongText, ADisabledFieldShowsTheStartOfWhatItIsGiven)
+TEST_F(TEditLongText, ADisabledFieldShowsTheStartOfWhatItIsGiven)
 {
     second->SetEnabled(false);
     for (const char* text : {" 1.0E+0040", " 1.8E+0308", "-123456789012.00"}) {
@@ -169,7 +172,7 @@ TEST_F(toolkitLongText, ADisabledFieldShowsTheStartOfWhatItIsGiven)
     }
 }
 
-TEST_F(toolkitLongText, AFieldShowsTheStartOnceItIsLeft)
+TEST_F(TEditLongText, AFieldShowsTheStartOnceItIsLeft)
 {
     first->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(first, "1234567890123");
@@ -187,7 +190,7 @@ TEST_F(toolkitLongText, AFieldShowsTheStartOnceItIsLeft)
     EXPECT_TRUE(ShowsTheStart(first, 3));
 }
 
-TEST_F(toolkitLongText, AFieldKeepsItsPlaceWhileItsWindowIsInactive)
+TEST_F(TEditLongText, AFieldKeepsItsPlaceWhileItsWindowIsInactive)
 {
     HostForm* elsewhere = nullptr;
     tk::Application->CreateForm(elsewhere);
@@ -210,7 +213,7 @@ TEST_F(toolkitLongText, AFieldKeepsItsPlaceWhileItsWindowIsInactive)
     EXPECT_EQ(first->Text(), "1234567890123y");
 }
 
-TEST(toolkitStaticText, TakesNoFocusAndUsesTheGivenCharacterHeight)
+TEST(TStaticText, TakesNoFocusAndUsesTheGivenCharacterHeight)
 {
     QWidget parent;
     tk::TStaticText label(&parent);
@@ -226,7 +229,7 @@ TEST(toolkitStaticText, TakesNoFocusAndUsesTheGivenCharacterHeight)
 // ---------------------------------------------------------------------------
 // Panel and image as the view window uses them
 
-TEST(toolkitAlignment, ClientAlignedControlsFillTheirParentAndFollowIt)
+TEST(SetAlign, ClientAlignedControlsFillTheirParentAndFollowIt)
 {
     QWidget window;
     window.resize(500, 500);
@@ -267,7 +270,7 @@ TEST(toolkitAlignment, ClientAlignedControlsFillTheirParentAndFollowIt)
     EXPECT_EQ(image.geometry(), QRect(1, 1, 500, 505));
 }
 
-TEST(toolkitImage, ShowsItsBitmapUnscaledAtTheTopLeftCorner)
+TEST(TImage, ShowsItsBitmapUnscaledAtTheTopLeftCorner)
 {
     QWidget window;
     window.resize(20, 20);
@@ -306,11 +309,11 @@ TEST(toolkitImage, ShowsItsBitmapUnscaledAtTheTopLeftCorner)
 // ---------------------------------------------------------------------------
 // Edit fields' undo history
 
-class toolkitEditHistory : public ToolkitTest {};
+class EndEditHistoryOnceLeft : public ToolkitTest {};
 
 // Kept for as long as the program runs, a field's undo history would grow
 // with every key typed; it lasts while the field is being edited.
-TEST_F(toolkitEditHistory, EndsWhenTheFocusMovesOnAndTheFieldStaysAsItWas)
+TEST_F(EndEditHistoryOnceLeft, EndsWhenTheFocusMovesOnAndTheFieldStaysAsItWas)
 {
     HostForm* form = nullptr;
     HostForm* other = nullptr;
