@@ -290,8 +290,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         return Refuse("option '--scale' goes with --render FILE");
     if (const auto format = PictureFormatOf(c.file); render && c.scale != 1 && format && !IsRaster(*format))
         return Refuse("option '--scale' enlarges PNG, BMP and PPM pictures; SVG and PDF are sharp at any size");
-    if (const auto format = PictureFormatOf(c.file); render && format == PictureFormat::Gif)
-        return Refuse("--render writes PNG, BMP, PPM, SVG or PDF; an animated GIF is --turntable's");
     if (const auto format = PictureFormatOf(c.file); turntable && format != PictureFormat::Gif)
         return Refuse("option '--turntable' writes an animated GIF: give a .gif file name");
     for (const Id id : {Id::From, Id::To, Id::Step, Id::Delay})

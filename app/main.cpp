@@ -5,11 +5,10 @@
 
 #include "ControlPanel/ControlPanel.h"
 #include "Graph3d_2005/Graph3d.h"
-#include "desktop_identity.h"
 #include "startup.h"
 #include "startup_watch.h"
 #include "toolkit/application.h"
-#include "viewer_actions.h"
+#include "windows.h"
 
 int main(int argc, char** argv)
 {
@@ -21,10 +20,7 @@ int main(int argc, char** argv)
     auto watch = std::make_unique<StartUpWatch>();
     tk::TApplication application(argc, argv);
     watch.reset();
-    SetDesktopIdentity(application.Qt());
-    application.CreateForm(Control_Panel);
-    if (!application.OutOfMemory())
-        new ViewerActions(*Draw3D, *Control_Panel);
+    StartWindows(application);
     const int status = application.Run();
     if (application.OutOfMemory())
         EndOutOfMemory();

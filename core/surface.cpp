@@ -2,7 +2,6 @@
 
 #include "plotter.h"
 #include "runtime/extended.h"
-#include "runtime/number_text.h"
 #include "surface_cache.h"
 #include "world_window.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "finding.h"
-#include "tests/reliability/oracles.h"
+#include "tests/support/oracles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "finding.h"
-#include "tests/reliability/start_path.h"
+#include "tests/support/start_path.h"
 #include "toolkit/application.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "finding.h"
-#include "tests/reliability/oracles.h"
+#include "tests/support/oracles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

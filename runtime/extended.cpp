@@ -8,6 +8,20 @@ void RaiseOverflow() { throw EOverflow(); }
 void RaiseInvalidOp() { throw EInvalidOp(); }
 void RaiseZeroDivide() { throw EZeroDivide(); }
 
+double Round40(double t) {
+    if (std::isnan(t)) throw EInvalidOp();
+    if (std::isinf(t)) throw EOverflow();
+    if (t == 0) return t;
+    int exponent = 0;
+    const double m = std::frexp(t, &exponent);  // 0.5 <= |m| < 1
+    // |m| * 2^40 lies in [2^39, 2^40): its integer part is the 40 kept bits.
+    // Both scalings are exact, and round() takes a half away from zero.
+    const double kept = std::round(std::ldexp(m, 40));
+    const double r = std::ldexp(kept, exponent - 40);
+    if (std::isinf(r)) throw EOverflow();
+    return r;
+}
+
 namespace soft {
 
 namespace {

@@ -234,4 +234,10 @@ using impl::Cos;
 using impl::Exp;
 using impl::RoundToInt32;
 
+// A curve parameter as the border routines see it: rounded to nearest at 40
+// significant bits, an exact half away from zero; 0 stays 0 (with its sign).
+// A NaN throws EInvalidOp; an infinity, or a value that rounds beyond the
+// double range, throws EOverflow.
+double Round40(double t);
+
 } // namespace rt

@@ -30,10 +30,4 @@ std::optional<std::int32_t> WholeNumber(std::string_view text);
 // not one.  Not limited to any range.
 std::int32_t SpinValue(std::string_view text, std::int32_t minValue);
 
-// A curve parameter as the border routines see it: rounded to nearest at 40
-// significant bits, an exact half away from zero; 0 stays 0 (with its sign).
-// A NaN throws EInvalidOp; an infinity, or a value that rounds beyond the
-// double range, throws EOverflow.
-double Round40(double t);
-
 } // namespace rt

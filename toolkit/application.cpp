@@ -1,11 +1,8 @@
 #include "application.h"
 
 #include <QAbstractButton>
-#include <QFocusEvent>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -25,7 +22,7 @@ TApplication* Application = nullptr;
 namespace {
 
 // Qt must never see an exception: one that escapes an event handler anyway
-// (outside Raise/Guard) is stopped here and reported like any other.
+// (outside Fire/Guard) is stopped here and reported like any other.
 class GuardedApplication : public QApplication {
 public:
     GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -66,41 +63,6 @@ protected:
                 && type != Qt::Popup && type != Qt::ToolTip
                 && !(window->flags() & (Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint)))
                 window->requestActivate();
-        }
-        return false;
-    }
-};
-
-// A field's undo history serves while the field is being edited; kept after
-// that it would grow with every key typed for as long as the program runs.
-// Once the focus has moved on to another control (not when the window merely
-// loses activation) and the field has handled that, the history is dropped
-// and the field is left as it was: same text, cursor and modified flag, and
-// no change reported.
-void DropEditHistory(QLineEdit* edit)
-{
-    if (edit->hasFocus() || !(edit->isUndoAvailable() || edit->isRedoAvailable()))
-        return;
-    const QSignalBlocker quiet(edit);
-    const int cursor = edit->cursorPosition();
-    const bool modified = edit->isModified();
-    edit->setText(edit->text());
-    edit->setCursorPosition(cursor);
-    edit->setModified(modified);
-}
-
-class EditHistoryEnds : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusOut) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            auto* edit = qobject_cast<QLineEdit*>(watched);
-            if (edit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                QTimer::singleShot(0, edit, [edit] { DropEditHistory(edit); });
         }
         return false;
     }
@@ -152,7 +114,6 @@ TApplication::TApplication(int& argc, char** argv)
     // visible window (say the view window minimised, the panel closed) must not.
     qt_->setQuitOnLastWindowClosed(false);
     qt_->installEventFilter(new ClickTakesFocus(qt_.get()));
-    qt_->installEventFilter(new EditHistoryEnds(qt_.get()));
 }
 
 TApplication::~TApplication()
@@ -264,17 +225,10 @@ void TApplication::Guard(const std::function<void()>& body) noexcept
     }
 }
 
-void TApplication::Raise(const TNotifyEvent& handler, QObject* sender) noexcept
+void TApplication::Fire(const TNotifyEvent& handler, QObject* sender) noexcept
 {
-    if (!handler || outOfMemory_)
-        return;
-    try {
-        handler(sender);
-    } catch (const std::exception& e) {
-        HandleException(e);
-    } catch (...) {
-        ReportUnknown();
-    }
+    if (handler)
+        Guard([&handler, sender] { handler(sender); });
 }
 
 void TApplication::HandleException(const std::exception& e) noexcept

@@ -15,7 +15,7 @@ namespace tk {
 
 class TForm;
 
-// Every handler a control raises has this shape; `sender` is the control.
+// Every event handler a control fires has this shape; `sender` is the control.
 using TNotifyEvent = std::function<void(QObject* sender)>;
 
 class TApplication {
@@ -27,12 +27,9 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    QApplication& Qt() { return *qt_; }
-
     const std::string& Title() const { return title_; }
     // The title rule applied to a program path.
     static std::string TitleFromPath(const std::string& path);
-    void SetTitle(std::string title) { title_ = std::move(title); }
 
     // Creates a form: `ref` is set to the new object before its design is
     // built, the design and its creation handler run, the form is shown if
@@ -75,8 +72,9 @@ public:
     // reported by HandleException and goes no further.  Once memory has run
     // out, bodies are no longer run.
     void Guard(const std::function<void()>& body) noexcept;
-    // Calls `handler(sender)` inside the error boundary, if it is set.
-    void Raise(const TNotifyEvent& handler, QObject* sender) noexcept;
+    // Fires an event: calls `handler(sender)` inside the error boundary, if
+    // it is set.
+    void Fire(const TNotifyEvent& handler, QObject* sender) noexcept;
 
     // The default report: a modal message box with a stop icon, one OK
     // button, the title as caption and the message followed by a full stop.

@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QSignalBlocker>
+#include <QTimer>
 
 namespace tk {
 
@@ -105,7 +107,7 @@ TButton::TButton(QWidget* parent) : QPushButton(parent)
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this] {
         if (Application)
-            Application->Raise(OnClick, this);
+            Application->Fire(OnClick, this);
     });
     ShowWithParent(this);
 }
@@ -158,8 +160,26 @@ void TEdit::focusOutEvent(QFocusEvent* event)
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
         return;
     setCursorPosition(0); // left: the start of the text shows
+    EndEditHistoryOnceLeft(this);
     if (Application)
-        Application->Raise(OnExit, this);
+        Application->Fire(OnExit, this);
+}
+
+void EndEditHistoryOnceLeft(QLineEdit* edit)
+{
+    // After the field has handled its leaving; by then the focus may also
+    // have come back.
+    QTimer::singleShot(0, edit, [edit] {
+        if (edit->hasFocus() || !(edit->isUndoAvailable() || edit->isRedoAvailable()))
+            return;
+        // Setting the text anew drops the history; nothing else may change.
+        const QSignalBlocker quiet(edit);
+        const int cursor = edit->cursorPosition();
+        const bool modified = edit->isModified();
+        edit->setText(edit->text());
+        edit->setCursorPosition(cursor);
+        edit->setModified(modified);
+    });
 }
 
 void ShowTextStart(QLineEdit* edit)

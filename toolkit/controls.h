@@ -48,13 +48,21 @@ public:
     bool Enabled() const { return isEnabled(); }
     void SetEnabled(bool enabled);
     void Show() { show(); }
-    // Raised when the focus moves from this edit to another control (not
+    // Fired when the focus moves from this edit to another control (not
     // when the window merely loses activation).
     TNotifyEvent OnExit;
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
 };
+
+// A field's undo history serves while the field is being edited; kept after
+// that it would grow with every key typed for as long as the program runs.
+// Called when the focus has moved on to another control (not when the window
+// merely loses activation): once the field has handled that, and unless it
+// has the focus again, the history is dropped and the field is left as it
+// was, with the same text, cursor and modified flag, and no change reported.
+void EndEditHistoryOnceLeft(QLineEdit* edit);
 
 // Scrolls a line edit that is not being edited back to the start of its
 // text.  Being edited means being the focus control of its window, also

@@ -33,7 +33,7 @@ void TForm::Construct()
 {
     CreateDesign();
     if (Application)
-        Application->Raise(OnCreate, this);
+        Application->Fire(OnCreate, this);
     // A form shown as it is created becomes the active window, so the last
     // one created is active when start-up ends.
     if (designVisible_) {

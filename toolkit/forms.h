@@ -29,8 +29,9 @@ public:
     void SetClientWidth(int w);
     void SetClientHeight(int h);
 
-    // Outer position and size (frame included).  Without a frame from the
-    // window system the outer size is the client size plus a nominal frame.
+    // Outer position and size (frame included): the design's Width and
+    // Height, not Qt's width() and height(), which are the client area.
+    // Without a frame from the window system the outer size is the client size plus a nominal frame.
     // An outer size set while the window has no frame yet is kept once a
     // window manager frames the window: the client area is then fitted to
     // it, once, unless the client size was set or resized meanwhile.

@@ -111,7 +111,7 @@ void TSpinEdit::TextChanged()
         return;
     lastText_ = std::move(text);
     if (Application)
-        Application->Raise(OnChange, this);
+        Application->Fire(OnChange, this);
 }
 
 void TSpinEdit::CorrectIntoRange()
@@ -136,6 +136,7 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event)
             CorrectIntoRange();
             // Left: the start of the text shows, corrected or not.
             editor_->setCursorPosition(0);
+            EndEditHistoryOnceLeft(editor_);
         }
         return false;
     }

@@ -22,13 +22,12 @@ public:
 
     int MinValue() const { return min_; }
     int MaxValue() const { return max_; }
-    int Increment() const { return increment_; }
     void SetMinValue(int v) { min_ = v; }
     void SetMaxValue(int v) { max_ = v; }
     void SetIncrement(int v) { increment_ = v; }
 
     std::string Text() const;
-    // Raises OnChange when the text differs from the current one.  Unless
+    // Fires OnChange when the text differs from the current one.  Unless
     // the spin edit is being edited the start of a long text shows, as it
     // does once the spin edit is left.
     void SetText(const std::string& text);
@@ -40,7 +39,7 @@ public:
     void StepUp();
     void StepDown();
 
-    // Raised once for every change of the text.
+    // Fired once for every change of the text.
     TNotifyEvent OnChange;
 
     QLineEdit* Editor() const { return editor_; }

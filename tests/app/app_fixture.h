@@ -12,7 +12,7 @@
 #include "core/surface.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "toolkit/application.h"
-#include "../support/fresh_program.h"
+#include "tests/support/fresh_program.h"
 
 class AppTest : public ::testing::Test {
 protected:
@@ -20,7 +20,7 @@ protected:
     {
         tk::Application->SetErrorReporter(
             [this](const std::string&, const std::string& text) { errors.push_back(text); });
-        StartProgramAfresh();
+        actions = StartProgramAfresh();
     }
     void TearDown() override { tk::Application->SetErrorReporter(nullptr); }
 
@@ -31,4 +31,5 @@ protected:
     }
 
     std::vector<std::string> errors;
+    ViewerActions* actions = nullptr;
 };

@@ -103,7 +103,6 @@ TEST(CommandLineTest, RefusalsNameTheWordAtFault)
         {{"--render", "a.svg", "--scale", "2"},
          "option '--scale' enlarges PNG, BMP and PPM pictures; SVG and PDF are sharp at any size"},
         {{"--scale", "2"}, "option '--scale' goes with --render FILE"},
-        {{"--render", "a.gif"}, "--render writes PNG, BMP, PPM, SVG or PDF; an animated GIF is --turntable's"},
         {{"--turntable", "t.png"}, "option '--turntable' writes an animated GIF: give a .gif file name"},
         {{"--turntable", "t.gif", "--render", "a.png"}, "--render and --turntable each write a file of their own: give one"},
         {{"--turntable", "t.gif", "--alfa", "3"},

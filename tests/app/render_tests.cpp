@@ -17,6 +17,7 @@
 #include "app/quoted.h"
 #include "app/render.h"
 #include "core/bitmap.h"
+#include "tests/support/error_texts.h"
 
 namespace {
 
@@ -179,13 +180,13 @@ TEST_F(RenderTest, AnArithmeticErrorWritesNoFile)
     old.close();
     struct Case {
         QStringList args;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {{"--x1", "1", "--x2", "1"}, "Floating point division by zero.\n"},
-        {{"--alfa", "0"}, "Floating point division by zero.\n"},
-        {{"--y1", "1e400"}, "Floating point overflow.\n"},
-        {{"--x1", "0.3", "--x2", "0.3000002", "--y1", "0"}, "Invalid floating point operation.\n"},
+        {{"--x1", "1", "--x2", "1"}, ZeroDivideReport() + "\n"},
+        {{"--alfa", "0"}, ZeroDivideReport() + "\n"},
+        {{"--y1", "1e400"}, OverflowReport() + "\n"},
+        {{"--x1", "0.3", "--x2", "0.3000002", "--y1", "0"}, InvalidOpReport() + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -348,13 +349,13 @@ protected:
         if (request.y1)
             panel.EditY1->SetText(*request.y1);
         if (request.x1 || request.x2 || request.y1)
-            tk::Application->Raise([&panel](QObject* s) { panel.SetY2(s); }, panel.EditY1);
+            tk::Application->Fire([&panel](QObject* s) { panel.SetY2(s); }, panel.EditY1);
         if (request.alfa)
             panel.SpinEditAlfa->SetText(*request.alfa);
         if (request.beta)
             panel.SpinEditBeta->SetText(*request.beta);
         errors.clear();
-        tk::Application->Raise([&panel](QObject* s) { panel.Construction(s); }, panel.Start_Button);
+        tk::Application->Fire([&panel](QObject* s) { panel.Construction(s); }, panel.Start_Button);
         if (!errors.empty())
             return {errors.back(), {}};
         return {{}, BytesOf(Draw3D->Image->Picture().Bitmap())};

@@ -111,12 +111,11 @@ ModalScript::Step Cancel()
     };
 }
 
-class SaveDialogTest : public AppTest {
+class SavePictureAsTest : public AppTest {
 protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        actions = new ViewerActions(*Draw3D, *Control_Panel);
         QTest::mouseClick(Control_Panel->Start_Button, Qt::LeftButton);
     }
     void Save(std::deque<ModalScript::Step> steps)
@@ -127,11 +126,10 @@ protected:
     }
     std::string Path(const char* name) const { return QFile::encodeName(dir.filePath(name)).toStdString(); }
 
-    ViewerActions* actions = nullptr;
     QTemporaryDir dir;
 };
 
-TEST_F(SaveDialogTest, ANameWithoutSuffixAsksBeforeReplacingTheFileItMeans)
+TEST_F(SavePictureAsTest, ANameWithoutSuffixAsksBeforeReplacingTheFileItMeans)
 {
     Put(Path("noconf.png"), "old");
     QString question;
@@ -147,7 +145,7 @@ TEST_F(SaveDialogTest, ANameWithoutSuffixAsksBeforeReplacingTheFileItMeans)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(SaveDialogTest, TheFilterDecidesTheFormatUnlessASuffixIsTyped)
+TEST_F(SavePictureAsTest, TheFilterDecidesTheFormatUnlessASuffixIsTyped)
 {
     struct Case {
         const char* typed;
@@ -175,7 +173,7 @@ TEST_F(SaveDialogTest, TheFilterDecidesTheFormatUnlessASuffixIsTyped)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(SaveDialogTest, VectorFormatsWriteTheDrawingsPaths)
+TEST_F(SavePictureAsTest, VectorFormatsWriteTheDrawingsPaths)
 {
     struct Case {
         const char* typed;
@@ -207,7 +205,7 @@ TEST_F(SaveDialogTest, VectorFormatsWriteTheDrawingsPaths)
     EXPECT_NE(errors.front().find("the picture shown is not the whole drawing of the inputs"), std::string::npos);
 }
 
-TEST_F(SaveDialogTest, AFailureIsReportedAsTheSystemGivesIt)
+TEST_F(SavePictureAsTest, AFailureIsReportedAsTheSystemGivesIt)
 {
     const std::string device = FullDevice(dir.path().toStdString());
     if (device.empty())

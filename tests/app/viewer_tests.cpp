@@ -17,7 +17,7 @@
 
 #include "app/axes_overlay.h"
 #include "app/viewer_actions.h"
-#include "../support/pixels.h"
+#include "tests/support/pixels.h"
 
 namespace {
 
@@ -67,12 +67,11 @@ MenuSeen WatchMenu(const std::function<void()>& open, const char* choose = nullp
 const std::vector<std::string> kMenuItems = {"Save Picture As...\tCtrl+S", "Copy Picture\tCtrl+C", "Print...\tCtrl+P",
                                              "\t", "Show Axes\t", "Show Control Panel\tF9"};
 
-class ViewerTest : public AppTest {
+class ViewerActionsTest : public AppTest {
 protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        actions = new ViewerActions(*Draw3D, *Control_Panel);
         QTest::mouseClick(Control_Panel->Start_Button, Qt::LeftButton);
     }
     static void Mark() { Draw3D->ClearImage(1, 2, 3); }
@@ -80,10 +79,9 @@ protected:
     {
         return PixelAt(Draw3D->Image->Picture().Bitmap(), 0, 0) != tk::TRgb{1, 2, 3};
     }
-    ViewerActions* actions = nullptr;
 };
 
-TEST_F(ViewerTest, DraggingTurnsBothAnglesOneDegreeAPixel)
+TEST_F(ViewerActionsTest, DraggingTurnsBothAnglesOneDegreeAPixel)
 {
     QWidget* image = Draw3D->Image;
     QTest::mousePress(image, Qt::LeftButton, {}, QPoint(100, 100));
@@ -100,7 +98,7 @@ TEST_F(ViewerTest, DraggingTurnsBothAnglesOneDegreeAPixel)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ViewerTest, TurningStaysWithinTheSpinRange)
+TEST_F(ViewerActionsTest, TurningStaysWithinTheSpinRange)
 {
     struct Case {
         const char* alfa;
@@ -125,7 +123,7 @@ TEST_F(ViewerTest, TurningStaysWithinTheSpinRange)
     }
 }
 
-TEST_F(ViewerTest, ADragThatChangesNothingRedrawsNothing)
+TEST_F(ViewerActionsTest, ADragThatChangesNothingRedrawsNothing)
 {
     Control_Panel->SpinEditAlfa->SetText("89");
     Control_Panel->SpinEditBeta->SetText("1");
@@ -135,7 +133,7 @@ TEST_F(ViewerTest, ADragThatChangesNothingRedrawsNothing)
     EXPECT_FALSE(Redrawn());
 }
 
-TEST_F(ViewerTest, ShowControlPanelBringsBackAClosedPanel)
+TEST_F(ViewerActionsTest, ShowControlPanelBringsBackAClosedPanel)
 {
     Control_Panel->close();
     ASSERT_FALSE(Control_Panel->Visible());
@@ -144,7 +142,7 @@ TEST_F(ViewerTest, ShowControlPanelBringsBackAClosedPanel)
     EXPECT_TRUE(Draw3D->Visible());
 }
 
-TEST_F(ViewerTest, TheKeyboardAndTheRightButtonOpenTheContextMenu)
+TEST_F(ViewerActionsTest, TheKeyboardAndTheRightButtonOpenTheContextMenu)
 {
     QWidget* image = Draw3D->Image;
     const QPoint centre = Draw3D->rect().center();
@@ -177,7 +175,7 @@ TEST_F(ViewerTest, TheKeyboardAndTheRightButtonOpenTheContextMenu)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ViewerTest, OtherKeysAndOtherWindowsOpenNoMenu)
+TEST_F(ViewerActionsTest, OtherKeysAndOtherWindowsOpenNoMenu)
 {
     ASSERT_TRUE(Activate(Draw3D));
     EXPECT_FALSE(WatchMenu([] { QTest::keyClick(Draw3D, Qt::Key_F10); }).opened);
@@ -192,7 +190,7 @@ TEST_F(ViewerTest, OtherKeysAndOtherWindowsOpenNoMenu)
     EXPECT_FALSE(WatchMenu([&] { QTest::keyClick(focus, Qt::Key_F10, Qt::ShiftModifier); }).opened);
 }
 
-TEST_F(ViewerTest, F9AndTheMenuItemBringBackTheClosedPanel)
+TEST_F(ViewerActionsTest, F9AndTheMenuItemBringBackTheClosedPanel)
 {
     const struct {
         const char* way;
@@ -212,7 +210,7 @@ TEST_F(ViewerTest, F9AndTheMenuItemBringBackTheClosedPanel)
     }
 }
 
-TEST_F(ViewerTest, CopyPutsEveryPixelOnTheClipboard)
+TEST_F(ViewerActionsTest, CopyPutsEveryPixelOnTheClipboard)
 {
     const struct {
         const char* way;
@@ -231,7 +229,7 @@ TEST_F(ViewerTest, CopyPutsEveryPixelOnTheClipboard)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ViewerTest, TheVectorPictureIsTheOneShownOrNone)
+TEST_F(ViewerActionsTest, TheVectorPictureIsTheOneShownOrNone)
 {
     // After Start the drawing's paths are the picture shown.
     const std::optional<VectorPicture> shown = actions->ShownVectorPicture();
@@ -269,7 +267,7 @@ QRect Inked(const QImage& image)
     return box;
 }
 
-TEST_F(ViewerTest, PrintingFitsThePictureToThePageCentred)
+TEST_F(ViewerActionsTest, PrintingFitsThePictureToThePageCentred)
 {
     const QImage picture = Picture();
     const QRect drawn = Inked(picture);
@@ -313,7 +311,7 @@ TEST_F(ViewerTest, PrintingFitsThePictureToThePageCentred)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ViewerTest, AxesAreOffAtFirstAndNeverDrawnIntoTheBitmap)
+TEST_F(ViewerActionsTest, AxesAreOffAtFirstAndNeverDrawnIntoTheBitmap)
 {
     const QImage before = Picture();
     EXPECT_FALSE(actions->AxesShown());
@@ -341,7 +339,7 @@ TEST_F(ViewerTest, AxesAreOffAtFirstAndNeverDrawnIntoTheBitmap)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ViewerTest, AxesRunAsTheAxonometryMapsTheAxes)
+TEST_F(ViewerActionsTest, AxesRunAsTheAxonometryMapsTheAxes)
 {
     const struct {
         const char* alfa;

@@ -1,5 +1,5 @@
 // "Start" and the angle spin edits draw the Coons mesh and its borders.
-#include "program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 #include <QLineEdit>
 #include <QPixmap>
@@ -10,8 +10,12 @@
 #include <functional>
 
 #include "runtime/extended.h"
+#include "tests/support/error_texts.h"
 
 namespace {
+
+// The panel's drawing: "Start", the redraws and the errors that end them.
+class ControlPanelDrawing : public Program {};
 
 constexpr Rgb kMesh{200, 0, 0};
 constexpr Rgb kRed{255, 0, 0};
@@ -38,7 +42,7 @@ Point3D MeshAt(int uIndex, int vIndex)
     return p;
 }
 
-TEST(Parameters, AccumulateToTheStoredValues)
+TEST(MeshParameters, AccumulateToTheStoredValues)
 {
     EXPECT_EQ(Parameter(1), 0.02);
     EXPECT_EQ(Parameter(6), 0.12000000000000001);
@@ -48,7 +52,7 @@ TEST(Parameters, AccumulateToTheStoredValues)
     EXPECT_EQ(Parameter(51), 1.0200000000000005);
 }
 
-TEST_F(Program, MeshPointsOfTheCoonsPatch)
+TEST_F(ControlPanelDrawing, MeshPointsOfTheCoonsPatch)
 {
     SetCorners();
     struct Case {
@@ -92,7 +96,7 @@ TEST_F(Program, MeshPointsOfTheCoonsPatch)
     EXPECT_EQ(EdgeU1.y, expected.y);
 }
 
-TEST_F(Program, StartDrawsTheDesignPicture)
+TEST_F(ControlPanelDrawing, StartDrawsTheDesignPicture)
 {
     ClickStart();
     ASSERT_TRUE(errors.empty()) << errors.front();
@@ -135,7 +139,7 @@ struct Recorder : PolylineObserver {
     std::vector<Line> lines;
 };
 
-TEST_F(Program, ARedrawHandsOver102MeshCurvesThenFourBorders)
+TEST_F(ControlPanelDrawing, ARedrawHandsOver102MeshCurvesThenFourBorders)
 {
     Recorder recorder;
     Draw3D->Observer = &recorder;
@@ -169,7 +173,7 @@ TEST_F(Program, ARedrawHandsOver102MeshCurvesThenFourBorders)
     EXPECT_EQ(p10.z, P10.z);
 }
 
-TEST_F(Program, StateAfterACompleteRun)
+TEST_F(ControlPanelDrawing, StateAfterACompleteRun)
 {
     ClickStart();
     ASSERT_TRUE(errors.empty());
@@ -197,7 +201,7 @@ TEST_F(Program, StateAfterACompleteRun)
     EXPECT_EQ(Draw3D->Image->Canvas().Pen.Color, 160u + 256u * 160u);
 }
 
-TEST_F(Program, RepeatedStartDrawsTheSameBitmap)
+TEST_F(ControlPanelDrawing, RepeatedStartDrawsTheSameBitmap)
 {
     ClickStart();
     const auto first = Bitmap();
@@ -206,7 +210,7 @@ TEST_F(Program, RepeatedStartDrawsTheSameBitmap)
     EXPECT_EQ(Bitmap(), first);
 }
 
-TEST_F(Program, TheMeshFollowsTheCornersItIsDrawnWith)
+TEST_F(ControlPanelDrawing, TheMeshFollowsTheCornersItIsDrawnWith)
 {
     ClickStart();
     const auto design = Bitmap();
@@ -226,14 +230,14 @@ TEST_F(Program, TheMeshFollowsTheCornersItIsDrawnWith)
     EXPECT_EQ(Bitmap(), moved);
 }
 
-TEST_F(Program, EqualXLimitsReportDivisionByZeroOnAWhiteImage)
+TEST_F(ControlPanelDrawing, EqualXLimitsReportDivisionByZeroOnAWhiteImage)
 {
     Control_Panel->EditX1->SetText("0.5");
     Control_Panel->EditX2->SetText("0.5");
     Mark();
     ClickStart();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Floating point division by zero.");
+    EXPECT_EQ(errors[0], ZeroDivideReport());
     EXPECT_TRUE(AllWhite());
     // The mapping was never set; the window and corners were read.
     EXPECT_EQ(Draw3D->ScaleX, 0);
@@ -241,13 +245,13 @@ TEST_F(Program, EqualXLimitsReportDivisionByZeroOnAWhiteImage)
     EXPECT_EQ(P11.x, 0.5);
 }
 
-TEST_F(Program, AnAngleOfZeroTypedIntoASpinEditIsReported)
+TEST_F(ControlPanelDrawing, AnAngleOfZeroTypedIntoASpinEditIsReported)
 {
     ClickStart();
     const Point2D axisX = Draw3D->AxisX;
     Type(Control_Panel->SpinEditBeta->Editor(), "0");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Floating point division by zero.");
+    EXPECT_EQ(errors[0], ZeroDivideReport());
     EXPECT_EQ(Beta, 0);
     EXPECT_TRUE(AllWhite());
     EXPECT_EQ(Draw3D->AxisX.x, axisX.x);
@@ -287,12 +291,12 @@ TEST_F(Program, AnAngleOfZeroTypedIntoASpinEditIsReported)
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(Program, TheScreenShowsTheBitmapAfterAnErrorEndsADrawing)
+TEST_F(ControlPanelDrawing, TheScreenShowsTheBitmapAfterAnErrorEndsADrawing)
 {
     struct Case {
         const char* what;
         std::function<void()> fail;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {"x1 = x2, then Start",
@@ -300,13 +304,13 @@ TEST_F(Program, TheScreenShowsTheBitmapAfterAnErrorEndsADrawing)
              Control_Panel->EditX1->SetText("1");
              ClickStart();
          },
-         "Floating point division by zero."},
+         ZeroDivideReport()},
         {"an angle of 0 typed",
          [] { Type(Control_Panel->SpinEditBeta->Editor(), "0"); },
-         "Floating point division by zero."},
+         ZeroDivideReport()},
         {"the horizontal angle 90 with the vertical angle 30",
          [] { Type(Control_Panel->SpinEditAlfa->Editor(), "90"); },
-         "Invalid floating point operation."},
+         InvalidOpReport()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -327,7 +331,7 @@ TEST_F(Program, TheScreenShowsTheBitmapAfterAnErrorEndsADrawing)
     }
 }
 
-TEST_F(Program, AWindowTooNarrowForThePixelRangeIsReported)
+TEST_F(ControlPanelDrawing, AWindowTooNarrowForThePixelRangeIsReported)
 {
     // 500 pixels over 2e-7 world units: the model spans about 6e9 pixels.
     Control_Panel->EditX1->SetText("0.3");
@@ -335,26 +339,26 @@ TEST_F(Program, AWindowTooNarrowForThePixelRangeIsReported)
     Control_Panel->EditY1->SetText("0");
     ClickStart();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Invalid floating point operation.");
+    EXPECT_EQ(errors[0], InvalidOpReport());
     // The mapping and axonometry were set; the mesh stopped in its first curves.
     EXPECT_NEAR(Draw3D->ScaleX, 2.5e9, 1e3);
     EXPECT_LT(Draw3D->U, 1.0);
     EXPECT_EQ(Pixel(0, 0), kWhite);
 }
 
-TEST_F(Program, ANumberTooLargeStopsStart)
+TEST_F(ControlPanelDrawing, ANumberTooLargeStopsStart)
 {
     ClickStart();
     const auto before = Bitmap();
     Control_Panel->EditY1->SetText("2e308");
     ClickStart();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Floating point overflow.");
+    EXPECT_EQ(errors[0], OverflowReport());
     EXPECT_EQ(Draw3D->Y1, -1);
     EXPECT_EQ(Bitmap(), before);
 }
 
-TEST_F(Program, TypingAnAngleRedrawsUnclampedAndLeavingCorrectsIt)
+TEST_F(ControlPanelDrawing, TypingAnAngleRedrawsUnclampedAndLeavingCorrectsIt)
 {
     ActivatePanel();
     ClickStart();
@@ -375,7 +379,7 @@ TEST_F(Program, TypingAnAngleRedrawsUnclampedAndLeavingCorrectsIt)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(Program, AnEmptySpinEditDrawsForOneAndStaysEmpty)
+TEST_F(ControlPanelDrawing, AnEmptySpinEditDrawsForOneAndStaysEmpty)
 {
     ActivatePanel();
     ClickStart();
@@ -390,7 +394,7 @@ TEST_F(Program, AnEmptySpinEditDrawsForOneAndStaysEmpty)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(Program, ButtonsAtTheLimitsDoNotRedraw)
+TEST_F(ControlPanelDrawing, ButtonsAtTheLimitsDoNotRedraw)
 {
     ClickStart();
     Control_Panel->SpinEditAlfa->SetText("89");
@@ -409,7 +413,7 @@ TEST_F(Program, ButtonsAtTheLimitsDoNotRedraw)
     EXPECT_EQ(Beta, 1);
 }
 
-TEST_F(Program, StartWhileAFieldHasTheFocusDerivesTheUpperLimitFirst)
+TEST_F(ControlPanelDrawing, StartWhileAFieldHasTheFocusDerivesTheUpperLimitFirst)
 {
     ActivatePanel();
     Type(Control_Panel->EditX1, "-2");
@@ -424,7 +428,7 @@ TEST_F(Program, StartWhileAFieldHasTheFocusDerivesTheUpperLimitFirst)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(Program, TurningAnAngleBeforeTheFirstStartDrawsWhatStartWould)
+TEST_F(ControlPanelDrawing, TurningAnAngleBeforeTheFirstStartDrawsWhatStartWould)
 {
     QTest::mouseClick(Control_Panel->SpinEditAlfa->UpButton(), Qt::LeftButton);
     EXPECT_TRUE(errors.empty());

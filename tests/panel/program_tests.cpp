@@ -1,15 +1,19 @@
 // The two windows at start-up, the derived upper y limit, and the end of the program.
-#include "program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 #include <QLineEdit>
 #include <QTimer>
 
 #include "runtime/number_text.h"
+#include "tests/support/error_texts.h"
 #include <QToolButton>
 
 namespace {
 
-TEST_F(Program, StartsWithTheViewWindowAsMainWindow)
+// The panel's design, its fields and buttons, and the two windows.
+class ControlPanelForm : public Program {};
+
+TEST_F(ControlPanelForm, StartsWithTheViewWindowAsMainWindow)
 {
     EXPECT_EQ(tk::Application->MainForm(), Draw3D);
     EXPECT_EQ(Control_Panel->Caption(), "Palvoran - Control Panel");
@@ -31,7 +35,7 @@ TEST_F(Program, StartsWithTheViewWindowAsMainWindow)
     EXPECT_TRUE(AllWhite());
 }
 
-TEST_F(Program, InitialTextsAndWorldWindow)
+TEST_F(ControlPanelForm, InitialTextsAndWorldWindow)
 {
     EXPECT_EQ(Control_Panel->EditX1->Text(), "-1");
     EXPECT_EQ(Control_Panel->EditX2->Text(), "1");
@@ -53,13 +57,13 @@ TEST_F(Program, InitialTextsAndWorldWindow)
     EXPECT_EQ(Beta, 0);
 }
 
-TEST_F(Program, ThePanelIsActiveWhenStartUpEnds)
+TEST_F(ControlPanelForm, ThePanelIsActiveWhenStartUpEnds)
 {
     EXPECT_TRUE(QTest::qWaitForWindowActive(Control_Panel));
     EXPECT_EQ(QApplication::activeWindow(), Control_Panel);
 }
 
-TEST_F(Program, FocusStartsOnStartAndTabVisitsTheInputsInOrder)
+TEST_F(ControlPanelForm, FocusStartsOnStartAndTabVisitsTheInputsInOrder)
 {
     ActivatePanel();
     EXPECT_EQ(QApplication::focusWidget(), Control_Panel->Start_Button);
@@ -82,7 +86,7 @@ struct Y2Case {
     const char* y2Text;
 };
 
-TEST_F(Program, LeavingAFieldShowsTheDerivedUpperLimit)
+TEST_F(ControlPanelForm, LeavingAFieldShowsTheDerivedUpperLimit)
 {
     const Y2Case cases[] = {
         {"-1", "1", "-1", "1.02"},
@@ -108,7 +112,7 @@ TEST_F(Program, LeavingAFieldShowsTheDerivedUpperLimit)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(Program, UpperLimitFollowsTheResizedWindowButTheDrawingTheImage)
+TEST_F(ControlPanelForm, UpperLimitFollowsTheResizedWindowButTheDrawingTheImage)
 {
     ActivatePanel();
     Draw3D->SetClientWidth(600);
@@ -120,7 +124,7 @@ TEST_F(Program, UpperLimitFollowsTheResizedWindowButTheDrawingTheImage)
     EXPECT_EQ(Control_Panel->EditY2->Text(), "0.68");
 }
 
-TEST_F(Program, ANumberTooLargeIsReportedAndTheFieldKeepsItsValue)
+TEST_F(ControlPanelForm, ANumberTooLargeIsReportedAndTheFieldKeepsItsValue)
 {
     ActivatePanel();
     Control_Panel->EditX1->setFocus(Qt::TabFocusReason);
@@ -130,13 +134,13 @@ TEST_F(Program, ANumberTooLargeIsReportedAndTheFieldKeepsItsValue)
     Control_Panel->EditX2->setFocus(Qt::TabFocusReason);
     Control_Panel->Exit_Button->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Floating point overflow.");
+    EXPECT_EQ(errors[0], OverflowReport());
     EXPECT_EQ(captions[0], tk::Application->Title());
     EXPECT_EQ(Draw3D->X2, 1);
     EXPECT_EQ(Control_Panel->EditY2->Text(), "1.02");
 }
 
-TEST_F(Program, ClosingThePanelOnlyHidesIt)
+TEST_F(ControlPanelForm, ClosingThePanelOnlyHidesIt)
 {
     Control_Panel->close();
     EXPECT_FALSE(Control_Panel->Visible());
@@ -144,14 +148,14 @@ TEST_F(Program, ClosingThePanelOnlyHidesIt)
     EXPECT_TRUE(halts.empty());
 }
 
-TEST_F(Program, ClosingTheViewWindowEndsTheLoop)
+TEST_F(ControlPanelForm, ClosingTheViewWindowEndsTheLoop)
 {
     QTimer::singleShot(0, [] { Draw3D->close(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(tk::Application->Run(), 0);
 }
 
-TEST_F(Program, ExitHidesTheViewWindowAndEndsTheProcess)
+TEST_F(ControlPanelForm, ExitHidesTheViewWindowAndEndsTheProcess)
 {
     QTest::mouseClick(Control_Panel->Exit_Button, Qt::LeftButton);
     EXPECT_FALSE(Draw3D->Visible());

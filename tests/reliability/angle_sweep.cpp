@@ -26,6 +26,7 @@
 #include "Graph3d_2005/Graph3d.h"
 #include "runtime/float_error.h"
 #include "toolkit/application.h"
+#include "tests/support/error_texts.h"
 
 namespace {
 
@@ -90,9 +91,9 @@ Options Parse(int argc, char** argv)
 }
 
 enum Outcome { kCompleted, kZeroDivide, kOverflow, kInvalidOp, kOutcomes };
-const char* const kNames[kOutcomes] = {"completed", "Floating point division by zero",
-                                       "Floating point overflow",
-                                       "Invalid floating point operation"};
+const char* const kNames[kOutcomes] = {"completed", ErrorText(rt::FloatErrorKind::ZeroDivide),
+                                       ErrorText(rt::FloatErrorKind::Overflow),
+                                       ErrorText(rt::FloatErrorKind::InvalidOp)};
 
 // One redraw as a change of an angle makes it.  Anything thrown that is not
 // one of the three arithmetic errors ends the sweep.
@@ -137,7 +138,7 @@ int main(int argc, char** argv)
         [&](const std::string&, const std::string& text) { reported += text + " "; });
     tk::Application->CreateForm(Control_Panel);
     // "Start" with the design inputs: the window -1, 1, -1 and the corners.
-    tk::Application->Raise(Control_Panel->Start_Button->OnClick, Control_Panel->Start_Button);
+    tk::Application->Fire(Control_Panel->Start_Button->OnClick, Control_Panel->Start_Button);
     if (!reported.empty() || Draw3D->X1 != -1 || Draw3D->X2 != 1 || Draw3D->Y1 != -1) {
         std::fprintf(stderr, "VIOLATION: \"Start\" with the design inputs: %s\n", reported.c_str());
         return 1;

@@ -12,14 +12,15 @@
 #include <ostream>
 #include <string>
 
-#include "../panel/program_fixture.h"
+#include "tests/support/program_fixture.h"
+#include "tests/support/error_texts.h"
 
 namespace {
 
 const std::string kNone;
-const std::string kZeroDivide = "Floating point division by zero.";
-const std::string kOverflow = "Floating point overflow.";
-const std::string kInvalid = "Invalid floating point operation.";
+const std::string kZeroDivide = ZeroDivideReport();
+const std::string kOverflow = OverflowReport();
+const std::string kInvalid = InvalidOpReport();
 
 constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kMesh{200, 0, 0};
@@ -62,7 +63,7 @@ struct Case {
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
 
-class HostileWindow : public Program, public ::testing::WithParamInterface<Case> {
+class StartWithAHostileWindow : public Program, public ::testing::WithParamInterface<Case> {
 protected:
     // Typing into the field and moving on, as a user leaves it.
     void Leave()
@@ -92,7 +93,7 @@ protected:
     }
 };
 
-TEST_P(HostileWindow, GivesThePictureOrTheMessageAndTheProgramGoesOn)
+TEST_P(StartWithAHostileWindow, GivesThePictureOrTheMessageAndTheProgramGoesOn)
 {
     const Case& c = GetParam();
     ActivatePanel();
@@ -267,7 +268,7 @@ const Case kCases[] = {
      kNone, 1.01e300, 5e-298, Picture::White},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostileWindow, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, StartWithAHostileWindow, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 } // namespace

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "oracles.h"
-#include "start_path.h"
+#include "tests/support/oracles.h"
+#include "tests/support/start_path.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ const std::uint8_t* Bytes(const Input& input)
     return reinterpret_cast<const std::uint8_t*>(input.bytes.data());
 }
 
-TEST(FuzzReplay, EditNumber)
+TEST(FuzzTargets, EditNumber)
 {
     const auto inputs = Inputs("edit_number");
     ASSERT_FALSE(inputs.empty());
@@ -57,7 +57,7 @@ TEST(FuzzReplay, EditNumber)
         EXPECT_EQ(oracle::CheckEditNumber(input.bytes), "") << input.name;
 }
 
-TEST(FuzzReplay, WholeNumber)
+TEST(FuzzTargets, WholeNumber)
 {
     const auto inputs = Inputs("whole_number");
     ASSERT_FALSE(inputs.empty());
@@ -65,7 +65,7 @@ TEST(FuzzReplay, WholeNumber)
         EXPECT_EQ(oracle::CheckWholeNumber(input.bytes, 1), "") << input.name;
 }
 
-TEST(FuzzReplay, TwoDecimalText)
+TEST(FuzzTargets, TwoDecimalText)
 {
     const auto inputs = Inputs("two_decimal_text");
     ASSERT_FALSE(inputs.empty());
@@ -74,7 +74,7 @@ TEST(FuzzReplay, TwoDecimalText)
             << input.name;
 }
 
-TEST(FuzzReplay, StartPath)
+TEST(FuzzTargets, StartPath)
 {
     const auto inputs = Inputs("start_path");
     ASSERT_FALSE(inputs.empty());

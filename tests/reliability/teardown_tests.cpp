@@ -1,18 +1,18 @@
 // The program's end: the forms are destroyed while the view window is shown,
 // with everything attached to it that the program attaches.
-#include "../panel/program_fixture.h"
-
-#include "app/viewer_actions.h"
+#include "tests/support/program_fixture.h"
 
 namespace {
+
+// The view window's actions at the program's end.
+class ViewerActionsTeardown : public Program {};
 
 // ~QWidget of the view window runs after ~TDraw3D and hides the children;
 // the image's Hide event reaches the view's actions, which must not touch
 // the already destroyed window then.  Only the sanitizer build sees a fault
 // here.
-TEST_F(Program, ShownViewWindowWithItsActionsIsDestroyedCleanly)
+TEST_F(ViewerActionsTeardown, ShownViewWindowWithItsActionsIsDestroyedCleanly)
 {
-    new ViewerActions(*Draw3D, *Control_Panel);
     ClickStart();
     Draw3D->show();
     tk::Application->DestroyForms();

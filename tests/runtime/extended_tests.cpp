@@ -1,7 +1,8 @@
 // Checked extended-precision arithmetic on the x87 path: constants, stores
 // into doubles, the operations that raise errors, and rounding to pixel
 // coordinates.  The integer implementation is held against it bit for bit
-// in soft_extended_tests.cpp.
+// in soft_extended_tests.cpp.  Last, the 40-bit rounding of the curve
+// parameters, which both share.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -217,3 +218,59 @@ TEST(RoundToInt32, RaisesOutsideTheInt32Range) {
 } // namespace
 
 #endif
+
+namespace {
+
+using rt::FloatErrorKind;
+using rt_test::ExpectRaises;
+
+// ---------------------------------------------------------------------------
+// The 40-bit curve parameter
+
+TEST(Round40, RoundsTo40SignificantBitsHalfAwayFromZero) {
+    struct Case {
+        const char* what;
+        double in;
+        double out;
+    };
+    const Case cases[] = {
+        {"0.02", 0.02, 0x1.47ae147ae2p-6},
+        {"last loop parameter", 1.0 + 0x1p-51, 1.0},
+        {"0.5", 0.5, 0.5},
+        {"40 bits are kept", 1.0 + 0x1p-39, 1.0 + 0x1p-39},
+        {"exact half goes away from zero", 1.0 + 0x1p-40, 1.0 + 0x1p-39},
+        {"exact half, negative", -(1.0 + 0x1p-40), -(1.0 + 0x1p-39)},
+        {"just below a half", 1.0 + 0x1p-40 - 0x1p-52, 1.0},
+        {"just above a half", 1.0 + 0x1p-40 + 0x1p-52, 1.0 + 0x1p-39},
+        {"half at an odd last bit", 3.0 + 0x1p-39 + 0x1p-40, 3.0 + 0x1p-38},
+        {"carry into the next power", 2.0 - 0x1p-52, 2.0},
+        {"denormal", 0x1p-1074, 0x1p-1074},
+        {"denormal with 46 bits", 0x1p-1074 * (0x1p45 + 1), 0x1p-1029},
+        {"0", 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rt::Round40(c.in), c.out);
+    }
+    EXPECT_EQ(rt::Round40(0.02), 0.020000000000010232);
+    EXPECT_TRUE(std::signbit(rt::Round40(-0.0)));
+}
+
+TEST(Round40, RaisesWhenNoDoubleResults) {
+    struct Case {
+        const char* what;
+        double in;
+        FloatErrorKind kind;
+    };
+    const Case cases[] = {
+        {"rounds past DBL_MAX", DBL_MAX, FloatErrorKind::Overflow},
+        {"infinity", std::numeric_limits<double>::infinity(), FloatErrorKind::Overflow},
+        {"NaN", std::numeric_limits<double>::quiet_NaN(), FloatErrorKind::InvalidOp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectRaises(c.kind, [&] { rt::Round40(c.in); });
+    }
+}
+
+} // namespace

@@ -9,6 +9,8 @@
 
 namespace rt_test {
 
+// The texts as the user reads them, written out here and only here: every
+// other test takes them from the exceptions (tests/support/error_texts.h).
 inline const char* MessageOf(rt::FloatErrorKind kind) {
     switch (kind) {
     case rt::FloatErrorKind::ZeroDivide: return "Floating point division by zero";

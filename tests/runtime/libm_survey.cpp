@@ -7,7 +7,6 @@
 
 #include "extended_cases.h"
 #include "runtime/extended.h"
-#include "runtime/number_text.h"
 #include "x87_reference.h"
 
 #if PALVORAN_X87_LONG_DOUBLE

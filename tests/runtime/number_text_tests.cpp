@@ -1,6 +1,5 @@
 // The text rules: the number in an edit field, the two-decimal text of the
-// upper y limit, the whole number of a spin edit, and the 40-bit curve
-// parameter.
+// upper y limit and the whole number of a spin edit.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -296,55 +295,6 @@ TEST(SpinValue, ReadsAWholeNumberOrGivesTheMinimum) {
     }
     // The minimum is the caller's.
     EXPECT_EQ(rt::SpinValue("x", -40), -40);
-}
-
-// ---------------------------------------------------------------------------
-// The 40-bit curve parameter
-
-TEST(Round40, RoundsTo40SignificantBitsHalfAwayFromZero) {
-    struct Case {
-        const char* what;
-        double in;
-        double out;
-    };
-    const Case cases[] = {
-        {"0.02", 0.02, 0x1.47ae147ae2p-6},
-        {"last loop parameter", 1.0 + 0x1p-51, 1.0},
-        {"0.5", 0.5, 0.5},
-        {"40 bits are kept", 1.0 + 0x1p-39, 1.0 + 0x1p-39},
-        {"exact half goes away from zero", 1.0 + 0x1p-40, 1.0 + 0x1p-39},
-        {"exact half, negative", -(1.0 + 0x1p-40), -(1.0 + 0x1p-39)},
-        {"just below a half", 1.0 + 0x1p-40 - 0x1p-52, 1.0},
-        {"just above a half", 1.0 + 0x1p-40 + 0x1p-52, 1.0 + 0x1p-39},
-        {"half at an odd last bit", 3.0 + 0x1p-39 + 0x1p-40, 3.0 + 0x1p-38},
-        {"carry into the next power", 2.0 - 0x1p-52, 2.0},
-        {"denormal", 0x1p-1074, 0x1p-1074},
-        {"denormal with 46 bits", 0x1p-1074 * (0x1p45 + 1), 0x1p-1029},
-        {"0", 0.0, 0.0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(rt::Round40(c.in), c.out);
-    }
-    EXPECT_EQ(rt::Round40(0.02), 0.020000000000010232);
-    EXPECT_TRUE(std::signbit(rt::Round40(-0.0)));
-}
-
-TEST(Round40, RaisesWhenNoDoubleResults) {
-    struct Case {
-        const char* what;
-        double in;
-        FloatErrorKind kind;
-    };
-    const Case cases[] = {
-        {"rounds past DBL_MAX", DBL_MAX, FloatErrorKind::Overflow},
-        {"infinity", std::numeric_limits<double>::infinity(), FloatErrorKind::Overflow},
-        {"NaN", std::numeric_limits<double>::quiet_NaN(), FloatErrorKind::InvalidOp},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ExpectRaises(c.kind, [&] { rt::Round40(c.in); });
-    }
 }
 
 } // namespace

@@ -1,13 +1,15 @@
 #pragma once
 // Starts the program afresh inside a test process: no forms, the modules'
-// globals as they are when the program starts, then the control panel
-// created as the program block creates it (and with it the view window).
+// globals as they are when the program starts, then the windows started as
+// the program starts them (the view window's actions included).
+#include "app/windows.h"
 #include "ControlPanel/ControlPanel.h"
 #include "core/surface.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "toolkit/application.h"
 
-inline void StartProgramAfresh()
+// Returns the view window's actions.
+inline ViewerActions* StartProgramAfresh()
 {
     tk::Application->DestroyForms();
     Control_Panel = nullptr;
@@ -16,5 +18,5 @@ inline void StartProgramAfresh()
     Beta = 0;
     ParametersRead = false;
     P00 = P10 = P11 = P01 = {};
-    tk::Application->CreateForm(Control_Panel);
+    return StartWindows(*tk::Application);
 }

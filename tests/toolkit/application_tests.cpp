@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -23,14 +22,14 @@
 #include "toolkit/controls.h"
 #include "toolkit/graphics.h"
 #include "toolkit/image.h"
-#include "toolkit/spinedit.h"
+#include "tests/support/error_texts.h"
 
 namespace {
 
 using tktest::HostForm;
 using tktest::ToolkitTest;
 
-TEST(toolkitTitle, FileNameCutAtFirstFullStopWithOneCapital)
+TEST(TApplicationTitle, FileNameCutAtFirstFullStopWithOneCapital)
 {
     const struct {
         const char* path;
@@ -53,9 +52,9 @@ TEST(toolkitTitle, FileNameCutAtFirstFullStopWithOneCapital)
 // ---------------------------------------------------------------------------
 // The error boundary
 
-class toolkitErrorBoundary : public ToolkitTest {};
+class TApplicationErrorBoundary : public ToolkitTest {};
 
-TEST_F(toolkitErrorBoundary, HandlerErrorsAreReportedAndTheProgramGoesOn)
+TEST_F(TApplicationErrorBoundary, HandlerErrorsAreReportedAndTheProgramGoesOn)
 {
     HostForm* form = nullptr;
     tk::Application->CreateForm(form);
@@ -76,35 +75,35 @@ TEST_F(toolkitErrorBoundary, HandlerErrorsAreReportedAndTheProgramGoesOn)
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].caption, "Toolkit_tests");
-    EXPECT_EQ(reports[0].text, "Floating point division by zero.");
+    EXPECT_EQ(reports[0].text, ZeroDivideReport());
     EXPECT_EQ(sender, button);
 
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[1].caption, "Toolkit_tests");
-    EXPECT_EQ(reports[1].text, "Floating point overflow.");
+    EXPECT_EQ(reports[1].text, OverflowReport());
 
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 3);
     EXPECT_EQ(reports.size(), 2u);
 }
 
-TEST_F(toolkitErrorBoundary, GuardReportsWhatEscapesItsBody)
+TEST_F(TApplicationErrorBoundary, GuardReportsWhatEscapesItsBody)
 {
     const struct {
         void (*body)();
-        const char* text; // nullptr: no report
+        std::string text; // empty: no report
     } cases[] = {
-        {[] { throw rt::EInvalidOp(); }, "Invalid floating point operation."},
+        {[] { throw rt::EInvalidOp(); }, InvalidOpReport()},
         {[] { throw std::runtime_error("Scan line index out of range"); },
          "Scan line index out of range."},
         {[] { throw 42; }, "Unknown error."},
-        {[] {}, nullptr},
+        {[] {}, ""},
     };
     for (const auto& c : cases) {
         reports.clear();
         tk::Application->Guard(c.body);
-        if (c.text) {
+        if (!c.text.empty()) {
             ASSERT_EQ(reports.size(), 1u) << c.text;
             EXPECT_EQ(reports[0].text, c.text);
             EXPECT_EQ(reports[0].caption, tk::Application->Title());
@@ -113,11 +112,11 @@ TEST_F(toolkitErrorBoundary, GuardReportsWhatEscapesItsBody)
         }
     }
     // An unset handler is simply not called.
-    tk::Application->Raise(tk::TNotifyEvent(), nullptr);
+    tk::Application->Fire(tk::TNotifyEvent(), nullptr);
     EXPECT_EQ(reports.size(), 0u);
 }
 
-// An object whose event handling throws outside any Raise or Guard.
+// An object whose event handling throws outside any Fire or Guard.
 class ThrowingObject : public QObject {
 public:
     static const QEvent::Type kType;
@@ -130,22 +129,22 @@ public:
 };
 const QEvent::Type ThrowingObject::kType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-TEST_F(toolkitErrorBoundary, AnExceptionEscapingAnEventHandlerStopsAtTheLoop)
+TEST_F(TApplicationErrorBoundary, AnExceptionEscapingAnEventHandlerStopsAtTheLoop)
 {
     ThrowingObject object;
     QEvent sent(ThrowingObject::kType);
     EXPECT_FALSE(QCoreApplication::sendEvent(&object, &sent));
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, "Floating point division by zero.");
+    EXPECT_EQ(reports[0].text, ZeroDivideReport());
 
     // The same through the queue, dispatched by the loop.
     QCoreApplication::postEvent(&object, new QEvent(ThrowingObject::kType));
     QCoreApplication::processEvents();
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[1].text, "Floating point division by zero.");
+    EXPECT_EQ(reports[1].text, ZeroDivideReport());
 }
 
-TEST_F(toolkitErrorBoundary, DefaultReportIsAModalStopBoxWithOneButton)
+TEST_F(TApplicationErrorBoundary, DefaultReportIsAModalStopBoxWithOneButton)
 {
     tk::Application->SetErrorReporter(nullptr);
     QString caption, text;
@@ -179,13 +178,13 @@ TEST_F(toolkitErrorBoundary, DefaultReportIsAModalStopBoxWithOneButton)
 
     ASSERT_TRUE(seen);
     EXPECT_EQ(caption, QString("Toolkit_tests"));
-    EXPECT_EQ(text, QString("Floating point overflow."));
+    EXPECT_EQ(text, QString::fromStdString(OverflowReport()));
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(modality, Qt::ApplicationModal);
 }
 
-TEST_F(toolkitErrorBoundary, ReportsReuseOneBoxAndGiveTheActivationBack)
+TEST_F(TApplicationErrorBoundary, ReportsReuseOneBoxAndGiveTheActivationBack)
 {
     tk::Application->SetErrorReporter(nullptr);
     HostForm* form = nullptr;
@@ -218,8 +217,8 @@ TEST_F(toolkitErrorBoundary, ReportsReuseOneBoxAndGiveTheActivationBack)
     poll.stop();
 
     ASSERT_EQ(boxes.size(), 6u);
-    EXPECT_EQ(texts[0], QString("Floating point division by zero."));
-    EXPECT_EQ(texts[5], QString("Invalid floating point operation."));
+    EXPECT_EQ(texts[0], QString::fromStdString(ZeroDivideReport()));
+    EXPECT_EQ(texts[5], QString::fromStdString(InvalidOpReport()));
     for (QMessageBox* box : boxes)
         EXPECT_EQ(box, boxes[0]);
     EXPECT_LE(windowsAfterFirst, windowsBefore + 1);
@@ -229,7 +228,7 @@ TEST_F(toolkitErrorBoundary, ReportsReuseOneBoxAndGiveTheActivationBack)
 
 // Many reports must cost no more than one: the box, its button and its icon
 // are made once, and Qt's focus bookkeeping for the box does not pile up.
-TEST_F(toolkitErrorBoundary, ManyReportsLeaveTheBoxAsTheFirstOneMadeIt)
+TEST_F(TApplicationErrorBoundary, ManyReportsLeaveTheBoxAsTheFirstOneMadeIt)
 {
     tk::Application->SetErrorReporter(nullptr);
     HostForm* form = nullptr;
@@ -279,7 +278,7 @@ TEST_F(toolkitErrorBoundary, ManyReportsLeaveTheBoxAsTheFirstOneMadeIt)
         EXPECT_EQ(seen[k].ok, seen[0].ok);
         EXPECT_EQ(seen[k].objects, seen[0].objects);
         EXPECT_EQ(seen[k].caption, QString("Toolkit_tests"));
-        EXPECT_EQ(seen[k].text, QString("Floating point division by zero."));
+        EXPECT_EQ(seen[k].text, QString::fromStdString(ZeroDivideReport()));
     }
     // Every focus change inside the box is passed on once, not once for
     // every earlier report.
@@ -288,15 +287,15 @@ TEST_F(toolkitErrorBoundary, ManyReportsLeaveTheBoxAsTheFirstOneMadeIt)
 
 // A report raised while another is up has a box of its own, kept like the
 // first one for the next report at that depth.
-TEST_F(toolkitErrorBoundary, AReportWithinAReportHasASecondBoxThatIsKept)
+TEST_F(TApplicationErrorBoundary, AReportWithinAReportHasASecondBoxThatIsKept)
 {
     tk::Application->SetErrorReporter(nullptr);
     HostForm* form = nullptr;
     tk::Application->CreateForm(form);
     ASSERT_TRUE(Activate(form));
 
-    const QString outerText("Floating point overflow.");
-    const QString innerText("Floating point division by zero.");
+    const QString outerText = QString::fromStdString(OverflowReport());
+    const QString innerText = QString::fromStdString(ZeroDivideReport());
     struct Round {
         QPointer<QMessageBox> outer, inner;
         bool innerRaised = false;
@@ -343,7 +342,7 @@ TEST_F(toolkitErrorBoundary, AReportWithinAReportHasASecondBoxThatIsKept)
     EXPECT_EQ(rounds[1].inner, rounds[0].inner);
 }
 
-TEST_F(toolkitErrorBoundary, HaltGoesToTheHookWhenOneIsSet)
+TEST_F(TApplicationErrorBoundary, HaltGoesToTheHookWhenOneIsSet)
 {
     int code = -1;
     tk::Application->SetHaltHook([&](int c) { code = c; });
@@ -353,7 +352,7 @@ TEST_F(toolkitErrorBoundary, HaltGoesToTheHookWhenOneIsSet)
     EXPECT_EQ(code, 3);
 }
 
-TEST(toolkitHaltDeathTest, EndsTheProcessAtOnceWithTheCode)
+TEST(TApplicationHaltDeathTest, EndsTheProcessAtOnceWithTheCode)
 {
     EXPECT_EXIT(
         {
@@ -367,7 +366,7 @@ TEST(toolkitHaltDeathTest, EndsTheProcessAtOnceWithTheCode)
 // ---------------------------------------------------------------------------
 // Out of memory
 
-class toolkitOutOfMemory : public ToolkitTest {
+class TApplicationOutOfMemory : public ToolkitTest {
 protected:
     void TearDown() override
     {
@@ -391,14 +390,14 @@ const QEvent::Type AllocatingObject::kType = static_cast<QEvent::Type>(QEvent::r
 // Whichever way a failed allocation comes to the boundary, it is reported as
 // what it is, once; no handler runs after it, and the program's loop ends
 // with a non-zero status.
-TEST_F(toolkitOutOfMemory, EveryWayToTheBoundaryEndsTheProgram)
+TEST_F(TApplicationOutOfMemory, EveryWayToTheBoundaryEndsTheProgram)
 {
     const struct {
         const char* way;
-        void (*raise)();
+        void (*reach)();
     } cases[] = {
         {"Guard", [] { tk::Application->Guard([] { throw std::bad_alloc(); }); }},
-        {"Raise", [] { tk::Application->Raise([](QObject*) { throw std::bad_alloc(); }, nullptr); }},
+        {"Fire", [] { tk::Application->Fire([](QObject*) { throw std::bad_alloc(); }, nullptr); }},
         {"notify",
          [] {
              AllocatingObject object;
@@ -414,14 +413,14 @@ TEST_F(toolkitOutOfMemory, EveryWayToTheBoundaryEndsTheProgram)
         tk::Application->CreateForm(form);
         EXPECT_FALSE(tk::Application->OutOfMemory());
 
-        c.raise();
+        c.reach();
         EXPECT_TRUE(tk::Application->OutOfMemory());
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].text, "Out of memory.");
 
         bool ran = false;
         tk::Application->Guard([&] { ran = true; });
-        tk::Application->Raise([&](QObject*) { ran = true; }, nullptr);
+        tk::Application->Fire([&](QObject*) { ran = true; }, nullptr);
         tk::Application->Guard([] { throw std::bad_alloc(); });
         EXPECT_FALSE(ran);
         EXPECT_EQ(reports.size(), 1u);
@@ -436,7 +435,7 @@ TEST_F(toolkitOutOfMemory, EveryWayToTheBoundaryEndsTheProgram)
     EXPECT_FALSE(tk::Application->OutOfMemory());
 }
 
-TEST_F(toolkitOutOfMemory, AHandlerInTheLoopEndsItWithTheStatus)
+TEST_F(TApplicationOutOfMemory, AHandlerInTheLoopEndsItWithTheStatus)
 {
     HostForm* form = nullptr;
     tk::Application->CreateForm(form);
@@ -467,7 +466,7 @@ TEST_F(toolkitOutOfMemory, AHandlerInTheLoopEndsItWithTheStatus)
 // The view window sizes its bitmap in a creation handler and then clears
 // its rows.  When that allocation fails, the bitmap keeps no height without
 // memory, and nothing goes on to draw: the program ends.
-TEST_F(toolkitOutOfMemory, ABitmapThatCannotBeHadEndsTheProgramUnchanged)
+TEST_F(TApplicationOutOfMemory, ABitmapThatCannotBeHadEndsTheProgramUnchanged)
 {
     struct ImageForm : HostForm {
         tk::TImage* image = nullptr;
@@ -506,76 +505,11 @@ TEST_F(toolkitOutOfMemory, ABitmapThatCannotBeHadEndsTheProgramUnchanged)
     EXPECT_EQ(reports[0].text, "Out of memory.");
 
     // A later handler (a "Start" pressed) does not run.
-    tk::Application->Raise([form](QObject*) { form->Clear(); }, nullptr);
+    tk::Application->Fire([form](QObject*) { form->Clear(); }, nullptr);
     EXPECT_EQ(form->cleared, 0);
     QObject context;
     QTimer::singleShot(10000, &context, [] { tk::Application->Terminate(); });
     EXPECT_EQ(tk::Application->Run(), tk::TApplication::kOutOfMemoryStatus);
-}
-
-// ---------------------------------------------------------------------------
-// Edit fields' undo history
-
-class toolkitEditHistory : public ToolkitTest {};
-
-// Kept for as long as the program runs, a field's undo history would grow
-// with every key typed; it lasts while the field is being edited.
-TEST_F(toolkitEditHistory, EndsWhenTheFocusMovesOnAndTheFieldStaysAsItWas)
-{
-    HostForm* form = nullptr;
-    HostForm* other = nullptr;
-    tk::Application->CreateForm(form);
-    tk::Application->CreateForm(other);
-    auto* edit = new tk::TEdit(form);
-    auto* spin = new tk::TSpinEdit(form);
-    auto* button = new tk::TButton(form);
-    tk::SetBounds(edit, 10, 10, 60, 21);
-    tk::SetBounds(spin, 10, 40, 60, 22);
-    tk::SetBounds(button, 10, 70, 60, 21);
-    spin->SetMaxValue(1000000);
-    ASSERT_TRUE(Activate(form));
-
-    for (QLineEdit* field : {static_cast<QLineEdit*>(edit), spin->Editor()}) {
-        SCOPED_TRACE(field == edit ? "edit" : "spin edit");
-        field->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(field->hasFocus());
-        field->selectAll();
-        QTest::keyClicks(field, "12345");
-        QTest::keyClick(field, Qt::Key_Left);
-        QTest::keyClick(field, Qt::Key_Left);
-        ASSERT_TRUE(field->isUndoAvailable());
-        int changes = 0;
-        const auto counter = QObject::connect(field, &QLineEdit::textChanged, [&] { ++changes; });
-
-        // The window losing activation is no leaving: the field is still
-        // being edited.
-        ASSERT_TRUE(Activate(other));
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(field->isUndoAvailable());
-        ASSERT_TRUE(Activate(form));
-        ASSERT_TRUE(field->hasFocus());
-
-        QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(button->hasFocus());
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(field->isUndoAvailable());
-        EXPECT_EQ(field->text(), QString("12345"));
-        // A field left shows the start of its text.
-        EXPECT_EQ(field->cursorPosition(), 0);
-        EXPECT_TRUE(field->isModified());
-        EXPECT_EQ(changes, 0);
-        QObject::disconnect(counter);
-
-        // Editing again starts a new history.
-        field->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(field, Qt::Key_End);
-        QTest::keyClick(field, Qt::Key_Backspace);
-        EXPECT_EQ(field->text(), QString("1234"));
-        EXPECT_TRUE(field->isUndoAvailable());
-        field->undo();
-        EXPECT_EQ(field->text(), QString("12345"));
-        EXPECT_FALSE(field->isUndoAvailable());
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -626,9 +560,9 @@ protected:
     void CreateDesign() override {}
 };
 
-class toolkitForms : public ToolkitTest {};
+class TFormCreation : public ToolkitTest {};
 
-TEST_F(toolkitForms, CreateFormSetsTheReferenceThenBuildsRaisesAndShows)
+TEST_F(TFormCreation, CreateFormSetsTheReferenceThenBuildsFiresAndShows)
 {
     gProbe = nullptr;
     tk::Application->CreateForm(gProbe);
@@ -656,7 +590,7 @@ TEST_F(toolkitForms, CreateFormSetsTheReferenceThenBuildsRaisesAndShows)
     EXPECT_EQ(tk::Application->Forms(), (std::vector<tk::TForm*>{h, shown}));
 }
 
-TEST_F(toolkitForms, AFormCreatedWhileAnotherIsBeingCreatedBecomesTheMainWindow)
+TEST_F(TFormCreation, AFormCreatedWhileAnotherIsBeingCreatedBecomesTheMainWindow)
 {
     gInner = nullptr;
     OuterForm* outer = nullptr;
@@ -667,7 +601,7 @@ TEST_F(toolkitForms, AFormCreatedWhileAnotherIsBeingCreatedBecomesTheMainWindow)
     EXPECT_EQ(tk::Application->Forms().size(), 2u);
 }
 
-TEST_F(toolkitForms, AnErrorInTheCreationHandlerIsReportedAndTheFormCompletes)
+TEST_F(TFormCreation, AnErrorInTheCreationHandlerIsReportedAndTheFormCompletes)
 {
     struct FailingForm : HostForm {
         FailingForm()
@@ -678,12 +612,12 @@ TEST_F(toolkitForms, AnErrorInTheCreationHandlerIsReportedAndTheFormCompletes)
     FailingForm* form = nullptr;
     tk::Application->CreateForm(form);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, "Floating point division by zero.");
+    EXPECT_EQ(reports[0].text, ZeroDivideReport());
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(tk::Application->MainForm(), form);
 }
 
-TEST_F(toolkitForms, OuterSizeIsTheClientSizePlusTheFrame)
+TEST_F(TFormCreation, OuterSizeIsTheClientSizePlusTheFrame)
 {
     struct Unshown : HostForm {
         Unshown() { visibleByDesign = false; }
@@ -720,7 +654,7 @@ TEST_F(toolkitForms, OuterSizeIsTheClientSizePlusTheFrame)
 // ---------------------------------------------------------------------------
 // The loop and the two windows
 
-class toolkitWindows : public ToolkitTest {
+class TApplicationWindows : public ToolkitTest {
 protected:
     void SetUp() override
     {
@@ -736,7 +670,7 @@ protected:
     HostForm* other = nullptr;
 };
 
-TEST_F(toolkitWindows, ClosingAnotherFormHidesItAndClosingTheMainOneEndsTheLoop)
+TEST_F(TApplicationWindows, ClosingAnotherFormHidesItAndClosingTheMainOneEndsTheLoop)
 {
     bool otherHidden = false, mainStillShown = false, timedOut = false;
     QTimer::singleShot(0, [&] {
@@ -760,7 +694,7 @@ TEST_F(toolkitWindows, ClosingAnotherFormHidesItAndClosingTheMainOneEndsTheLoop)
 // Without a window manager the platform layer gives a clicked window the
 // focus only if it believes that window lacks it; judged again when the press
 // is delivered, a click into a window without the focus always takes it.
-TEST_F(toolkitWindows, AClickIntoAWindowWithoutTheFocusTakesIt)
+TEST_F(TApplicationWindows, AClickIntoAWindowWithoutTheFocusTakesIt)
 {
     for (HostForm* clicked : {main, other, main}) {
         HostForm* elsewhere = clicked == main ? other : main;
@@ -773,7 +707,7 @@ TEST_F(toolkitWindows, AClickIntoAWindowWithoutTheFocusTakesIt)
     }
 }
 
-TEST_F(toolkitWindows, TerminateBeforeTheLoopEndsItAtOnce)
+TEST_F(TApplicationWindows, TerminateBeforeTheLoopEndsItAtOnce)
 {
     tk::Application->Terminate();
     EXPECT_EQ(tk::Application->Run(), 0);
@@ -788,7 +722,7 @@ TEST_F(toolkitWindows, TerminateBeforeTheLoopEndsItAtOnce)
     EXPECT_TRUE(ran);
 }
 
-TEST_F(toolkitWindows, MinimisingTheMainWindowTakesTheOthersAlong)
+TEST_F(TApplicationWindows, MinimisingTheMainWindowTakesTheOthersAlong)
 {
     // The program hides the others itself: no window manager is needed
     // (the offscreen platform has none).
@@ -831,7 +765,7 @@ TEST_F(toolkitWindows, MinimisingTheMainWindowTakesTheOthersAlong)
     EXPECT_FALSE(other->isMinimized());
 }
 
-TEST_F(toolkitWindows, AFormDestroyedWhileTheProgramIsMinimisedIsForgotten)
+TEST_F(TApplicationWindows, AFormDestroyedWhileTheProgramIsMinimisedIsForgotten)
 {
     main->showMinimized();
     ASSERT_TRUE(other->isHidden());

@@ -1,6 +1,9 @@
-// Edits, labels, panels and the image control.
+// Edits, labels, panels and the image control, and how long the fields
+// (the spin edit's too) keep their undo history.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QTest>
 
 #include <stdexcept>
@@ -10,6 +13,8 @@
 #include "host_form.h"
 #include "toolkit/controls.h"
 #include "toolkit/image.h"
+#include "toolkit/spinedit.h"
+#include "tests/support/error_texts.h"
 
 namespace {
 
@@ -17,7 +22,7 @@ using tktest::HostForm;
 using tktest::ShowsTheStart;
 using tktest::ToolkitTest;
 
-class toolkitEditExit : public ToolkitTest {
+class TEditExit : public ToolkitTest {
 protected:
     void SetUp() override
     {
@@ -40,7 +45,7 @@ protected:
     std::vector<QObject*> exits;
 };
 
-TEST_F(toolkitEditExit, FiresWhenTheFocusMovesToAnotherControl)
+TEST_F(TEditExit, FiresWhenTheFocusMovesToAnotherControl)
 {
     first->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(first->hasFocus());
@@ -60,7 +65,7 @@ TEST_F(toolkitEditExit, FiresWhenTheFocusMovesToAnotherControl)
     EXPECT_EQ(exits.size(), 3u);
 }
 
-TEST_F(toolkitEditExit, DoesNotFireWhenTheWindowMerelyLosesActivation)
+TEST_F(TEditExit, DoesNotFireWhenTheWindowMerelyLosesActivation)
 {
     HostForm* elsewhere = nullptr;
     tk::Application->CreateForm(elsewhere);
@@ -75,7 +80,7 @@ TEST_F(toolkitEditExit, DoesNotFireWhenTheWindowMerelyLosesActivation)
     EXPECT_EQ(exits.size(), 1u);
 }
 
-TEST_F(toolkitEditExit, ADisabledEditTakesNeitherFocusNorTyping)
+TEST_F(TEditExit, ADisabledEditTakesNeitherFocusNorTyping)
 {
     second->SetText("1");
     second->SetEnabled(false);
@@ -93,7 +98,10 @@ TEST_F(toolkitEditExit, ADisabledEditTakesNeitherFocusNorTyping)
     EXPECT_EQ(second->Text(), "1.02");
 }
 
-TEST_F(toolkitEditExit, EnterPressesTheFocusedButtonAsSpaceDoes)
+// The button on the same form.
+class TButtonEnter : public TEditExit {};
+
+TEST_F(TButtonEnter, EnterPressesTheFocusedButtonAsSpaceDoes)
 {
     int clicks = 0;
     button->OnClick = [&](QObject* sender) {
@@ -130,23 +138,23 @@ TEST_F(toolkitEditExit, EnterPressesTheFocusedButtonAsSpaceDoes)
     EXPECT_EQ(clicks, 0);
 }
 
-TEST_F(toolkitEditExit, AnErrorOfTheButtonPressedByEnterIsReported)
+TEST_F(TButtonEnter, AnErrorOfTheButtonPressedByEnterIsReported)
 {
-    button->OnClick = [](QObject*) { throw std::runtime_error("Floating point division by zero"); };
+    button->OnClick = [](QObject*) { throw rt::EZeroDivide(); };
     button->setFocus(Qt::TabFocusReason);
     QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, "Floating point division by zero.");
+    EXPECT_EQ(reports[0].text, ZeroDivideReport());
 }
 
 // ---------------------------------------------------------------------------
 // Long texts: a field that is not being edited shows the start of its text.
 
-class toolkitLongText : public toolkitEditExit {
+class TEditLongText : public TEditExit {
 protected:
     void SetUp() override
     {
-        toolkitEditExit::SetUp();
+        TEditExit::SetUp();
         // As the control panel's narrow fields are.
         for (tk::TEdit* edit : {first, second}) {
             edit->setFont(tk::SansSerif(10));
@@ -155,7 +163,7 @@ protected:
     }
 };
 
-TEST_F(toolkitLongText, ADisabledFieldShowsTheStartOfWhatItIsGiven)
+TEST_F(TEditLongText, ADisabledFieldShowsTheStartOfWhatItIsGiven)
 {
     second->SetEnabled(false);
     for (const char* text : {" 1.0E+0040", " 1.8E+0308", "-123456789012.00"}) {
@@ -164,7 +172,7 @@ TEST_F(toolkitLongText, ADisabledFieldShowsTheStartOfWhatItIsGiven)
     }
 }
 
-TEST_F(toolkitLongText, AFieldShowsTheStartOnceItIsLeft)
+TEST_F(TEditLongText, AFieldShowsTheStartOnceItIsLeft)
 {
     first->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(first, "1234567890123");
@@ -182,7 +190,7 @@ TEST_F(toolkitLongText, AFieldShowsTheStartOnceItIsLeft)
     EXPECT_TRUE(ShowsTheStart(first, 3));
 }
 
-TEST_F(toolkitLongText, AFieldKeepsItsPlaceWhileItsWindowIsInactive)
+TEST_F(TEditLongText, AFieldKeepsItsPlaceWhileItsWindowIsInactive)
 {
     HostForm* elsewhere = nullptr;
     tk::Application->CreateForm(elsewhere);
@@ -205,7 +213,7 @@ TEST_F(toolkitLongText, AFieldKeepsItsPlaceWhileItsWindowIsInactive)
     EXPECT_EQ(first->Text(), "1234567890123y");
 }
 
-TEST(toolkitStaticText, TakesNoFocusAndUsesTheGivenCharacterHeight)
+TEST(TStaticText, TakesNoFocusAndUsesTheGivenCharacterHeight)
 {
     QWidget parent;
     tk::TStaticText label(&parent);
@@ -221,7 +229,7 @@ TEST(toolkitStaticText, TakesNoFocusAndUsesTheGivenCharacterHeight)
 // ---------------------------------------------------------------------------
 // Panel and image as the view window uses them
 
-TEST(toolkitAlignment, ClientAlignedControlsFillTheirParentAndFollowIt)
+TEST(SetAlign, ClientAlignedControlsFillTheirParentAndFollowIt)
 {
     QWidget window;
     window.resize(500, 500);
@@ -262,7 +270,7 @@ TEST(toolkitAlignment, ClientAlignedControlsFillTheirParentAndFollowIt)
     EXPECT_EQ(image.geometry(), QRect(1, 1, 500, 505));
 }
 
-TEST(toolkitImage, ShowsItsBitmapUnscaledAtTheTopLeftCorner)
+TEST(TImage, ShowsItsBitmapUnscaledAtTheTopLeftCorner)
 {
     QWidget window;
     window.resize(20, 20);
@@ -296,6 +304,71 @@ TEST(toolkitImage, ShowsItsBitmapUnscaledAtTheTopLeftCorner)
     image.Canvas().MoveTo(0, 2);
     image.Canvas().LineTo(3, 2);
     EXPECT_EQ(image.grab().toImage().pixelColor(3, 2), QColor(255, 0, 0));
+}
+
+// ---------------------------------------------------------------------------
+// Edit fields' undo history
+
+class EndEditHistoryOnceLeft : public ToolkitTest {};
+
+// Kept for as long as the program runs, a field's undo history would grow
+// with every key typed; it lasts while the field is being edited.
+TEST_F(EndEditHistoryOnceLeft, EndsWhenTheFocusMovesOnAndTheFieldStaysAsItWas)
+{
+    HostForm* form = nullptr;
+    HostForm* other = nullptr;
+    tk::Application->CreateForm(form);
+    tk::Application->CreateForm(other);
+    auto* edit = new tk::TEdit(form);
+    auto* spin = new tk::TSpinEdit(form);
+    auto* button = new tk::TButton(form);
+    tk::SetBounds(edit, 10, 10, 60, 21);
+    tk::SetBounds(spin, 10, 40, 60, 22);
+    tk::SetBounds(button, 10, 70, 60, 21);
+    spin->SetMaxValue(1000000);
+    ASSERT_TRUE(Activate(form));
+
+    for (QLineEdit* field : {static_cast<QLineEdit*>(edit), spin->Editor()}) {
+        SCOPED_TRACE(field == edit ? "edit" : "spin edit");
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, "12345");
+        QTest::keyClick(field, Qt::Key_Left);
+        QTest::keyClick(field, Qt::Key_Left);
+        ASSERT_TRUE(field->isUndoAvailable());
+        int changes = 0;
+        const auto counter = QObject::connect(field, &QLineEdit::textChanged, [&] { ++changes; });
+
+        // The window losing activation is no leaving: the field is still
+        // being edited.
+        ASSERT_TRUE(Activate(other));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(field->isUndoAvailable());
+        ASSERT_TRUE(Activate(form));
+        ASSERT_TRUE(field->hasFocus());
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->hasFocus());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(field->isUndoAvailable());
+        EXPECT_EQ(field->text(), QString("12345"));
+        // A field left shows the start of its text.
+        EXPECT_EQ(field->cursorPosition(), 0);
+        EXPECT_TRUE(field->isModified());
+        EXPECT_EQ(changes, 0);
+        QObject::disconnect(counter);
+
+        // Editing again starts a new history.
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        EXPECT_EQ(field->text(), QString("1234"));
+        EXPECT_TRUE(field->isUndoAvailable());
+        field->undo();
+        EXPECT_EQ(field->text(), QString("12345"));
+        EXPECT_FALSE(field->isUndoAvailable());
+    }
 }
 
 } // namespace

@@ -50,7 +50,7 @@ protected:
     }
 };
 
-class toolkitFormFrame : public ToolkitTest {
+class TFormFrame : public ToolkitTest {
 protected:
     DesignedForm* Shown()
     {
@@ -61,7 +61,7 @@ protected:
     }
 };
 
-TEST_F(toolkitFormFrame, ClientAreaFittedToTheDesignOuterSizeOnceFramed)
+TEST_F(TFormFrame, ClientAreaFittedToTheDesignOuterSizeOnceFramed)
 {
     const struct {
         const char* what;
@@ -94,7 +94,7 @@ TEST_F(toolkitFormFrame, ClientAreaFittedToTheDesignOuterSizeOnceFramed)
     }
 }
 
-TEST_F(toolkitFormFrame, FittedOnceWithTheCornerKept)
+TEST_F(TFormFrame, FittedOnceWithTheCornerKept)
 {
     DesignedForm* form = Shown();
     const QPoint corner(form->Left(), form->Top());
@@ -114,7 +114,7 @@ TEST_F(toolkitFormFrame, FittedOnceWithTheCornerKept)
     EXPECT_EQ(form->size(), QSize(304, 115));
 }
 
-TEST_F(toolkitFormFrame, PlatformFrameFromCreationLeavesTheSizeAlone)
+TEST_F(TFormFrame, PlatformFrameFromCreationLeavesTheSizeAlone)
 {
     // The offscreen platform gives every window fixed margins from its
     // creation on; no window manager adds one later.

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "toolkit/graphics.h"
-#include "../support/pixels.h"
+#include "tests/support/pixels.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ PixelSet OnBitmap(const PixelSet& set, int w, int h)
     return out;
 }
 
-TEST(toolkitBitmap, RowsArePaddedToFourBytesAndAddressedTopDown)
+TEST(TBitmap, RowsArePaddedToFourBytesAndAddressedTopDown)
 {
     const struct {
         int width;
@@ -143,7 +143,7 @@ TEST(toolkitBitmap, RowsArePaddedToFourBytesAndAddressedTopDown)
     }
 }
 
-TEST(toolkitBitmap, SetUpAsTheViewWindowDoes)
+TEST(TBitmap, SetUpAsTheViewWindowDoes)
 {
     tk::TPicture picture;
     picture.NewBitmap();
@@ -164,7 +164,7 @@ TEST(toolkitBitmap, SetUpAsTheViewWindowDoes)
     EXPECT_EQ(picture.Bitmap().Height(), 0);
 }
 
-TEST(toolkitBitmap, ScanLineCountsEveryFetchAndRefusesRowsOutside)
+TEST(TBitmap, ScanLineCountsEveryFetchAndRefusesRowsOutside)
 {
     tk::TBitmap bmp;
     MakeBitmap(bmp, 4, 4);
@@ -178,7 +178,7 @@ TEST(toolkitBitmap, ScanLineCountsEveryFetchAndRefusesRowsOutside)
     EXPECT_EQ(bmp.ScanLineFetches(), before + 3);
 }
 
-TEST(toolkitBitmap, ViewSharesTheMemoryInBlueGreenRedOrder)
+TEST(TBitmap, ViewSharesTheMemoryInBlueGreenRedOrder)
 {
     tk::TBitmap bmp;
     MakeBitmap(bmp, 3, 2);
@@ -220,7 +220,7 @@ struct FailingAllocations {
     ~FailingAllocations() { tk::TBitmap::SetAllocationHook(nullptr); }
 };
 
-TEST(toolkitBitmap, AFailedAllocationLeavesTheBitmapAsItWas)
+TEST(TBitmap, AFailedAllocationLeavesTheBitmapAsItWas)
 {
     tk::TBitmap bmp;
     MakeBitmap(bmp, 20, 10);
@@ -259,7 +259,7 @@ TEST(toolkitBitmap, AFailedAllocationLeavesTheBitmapAsItWas)
 
 // INT_MAX rows of INT_MAX pixels exceed what any vector can hold: that is
 // as much a failed allocation as any other.
-TEST(toolkitBitmap, MoreThanMemoryCanHoldIsOutOfMemory)
+TEST(TBitmap, MoreThanMemoryCanHoldIsOutOfMemory)
 {
     tk::TBitmap bmp;
     MakeBitmap(bmp, INT_MAX, 0);
@@ -268,7 +268,7 @@ TEST(toolkitBitmap, MoreThanMemoryCanHoldIsOutOfMemory)
     EXPECT_EQ(bmp.Width(), INT_MAX);
 }
 
-TEST(toolkitBitmap, PixelStoreAndLoadUseBlueGreenRedBytes)
+TEST(TBitmap, PixelStoreAndLoadUseBlueGreenRedBytes)
 {
     tk::TBitmap bmp;
     MakeBitmap(bmp, 3, 2);
@@ -292,7 +292,7 @@ TEST(toolkitBitmap, PixelStoreAndLoadUseBlueGreenRedBytes)
     EXPECT_TRUE(tk::LoadPixel(bmp.ScanLine(1), 2) == (tk::TRgb{10, 20, 30}));
 }
 
-TEST(toolkitCanvas, PenColourIsStoredAsBlueGreenRed)
+TEST(TCanvas, PenColourIsStoredAsBlueGreenRed)
 {
     tk::TBitmap bmp;
     MakeBitmap(bmp, 4, 4);
@@ -307,7 +307,7 @@ TEST(toolkitCanvas, PenColourIsStoredAsBlueGreenRed)
     EXPECT_EQ(row[6], 255);
 }
 
-TEST(toolkitCanvas, ThinLinesFollowTheMidpointRule)
+TEST(TCanvas, ThinLinesFollowTheMidpointRule)
 {
     const struct {
         int x0, y0, x1, y1;
@@ -336,7 +336,7 @@ TEST(toolkitCanvas, ThinLinesFollowTheMidpointRule)
     }
 }
 
-TEST(toolkitCanvas, LineToContinuesFromThePenPosition)
+TEST(TCanvas, LineToContinuesFromThePenPosition)
 {
     tk::TBitmap bmp;
     MakeBitmap(bmp, 8, 8);
@@ -351,7 +351,7 @@ TEST(toolkitCanvas, LineToContinuesFromThePenPosition)
 
 // Lines with ends on and off a small bitmap against the unclipped textbook
 // line: clipping must keep exactly the pixels that lie on the bitmap.
-TEST(toolkitCanvas, ClippedThinLinesKeepExactlyTheOnBitmapPixels)
+TEST(TCanvas, ClippedThinLinesKeepExactlyTheOnBitmapPixels)
 {
     constexpr int W = 17, H = 11;
     std::mt19937 random(12345);
@@ -367,7 +367,7 @@ TEST(toolkitCanvas, ClippedThinLinesKeepExactlyTheOnBitmapPixels)
     }
 }
 
-TEST(toolkitCanvas, WideLinesAreCapsules)
+TEST(TCanvas, WideLinesAreCapsules)
 {
     constexpr int W = 19, H = 13;
     std::mt19937 random(777);
@@ -385,7 +385,7 @@ TEST(toolkitCanvas, WideLinesAreCapsules)
     }
 }
 
-TEST(toolkitCanvas, ThreePixelPenShapes)
+TEST(TCanvas, ThreePixelPenShapes)
 {
     tk::TBitmap bmp;
     MakeBitmap(bmp, 12, 12);
@@ -410,7 +410,7 @@ TEST(toolkitCanvas, ThreePixelPenShapes)
     EXPECT_EQ(Inked(bmp), expected);
 }
 
-TEST(toolkitCanvas, WideEndsAreRoundNotSquare)
+TEST(TCanvas, WideEndsAreRoundNotSquare)
 {
     tk::TBitmap bmp;
     MakeBitmap(bmp, 14, 11);
@@ -424,7 +424,7 @@ TEST(toolkitCanvas, WideEndsAreRoundNotSquare)
     EXPECT_FALSE(inked.count({5, 2}));
 }
 
-TEST(toolkitCanvas, SegmentAcrossTheEdgeWritesNothingOutside)
+TEST(TCanvas, SegmentAcrossTheEdgeWritesNothingOutside)
 {
     // Width 10: 30 bytes of pixels and 2 bytes of padding per row.
     for (int width : {1, 3, 6}) {
@@ -451,7 +451,7 @@ TEST(toolkitCanvas, SegmentAcrossTheEdgeWritesNothingOutside)
     }
 }
 
-TEST(toolkitCanvas, FarAwayEndsAreClippedWithoutOverflow)
+TEST(TCanvas, FarAwayEndsAreClippedWithoutOverflow)
 {
     constexpr int N = 50;
     const struct {
@@ -502,7 +502,7 @@ TEST(toolkitCanvas, FarAwayEndsAreClippedWithoutOverflow)
     }
 }
 
-TEST(toolkitCanvas, DrawingOnAnEmptyBitmapOnlyMovesThePen)
+TEST(TCanvas, DrawingOnAnEmptyBitmapOnlyMovesThePen)
 {
     tk::TBitmap bmp;
     Line(bmp, 3, 0, 0, 5, 5);

@@ -16,6 +16,7 @@
 #include "host_form.h"
 #include "toolkit/controls.h"
 #include "toolkit/spinedit.h"
+#include "tests/support/error_texts.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using tktest::ToolkitTest;
 
 // The angle spin edit of the control panel: 1 to 89 in steps of 5, value 20,
 // with an edit beside it to take the focus.
-class toolkitSpinEdit : public ToolkitTest {
+class TSpinEditTest : public ToolkitTest {
 protected:
     void SetUp() override
     {
@@ -65,7 +66,7 @@ protected:
     std::vector<std::string> changes;
 };
 
-TEST_F(toolkitSpinEdit, ReadsTheTextUnclampedOrTheMinimum)
+TEST_F(TSpinEditTest, ReadsTheTextUnclampedOrTheMinimum)
 {
     EXPECT_EQ(spin->Value(), 20);
     EXPECT_EQ(spin->focusProxy(), spin->Editor());
@@ -80,7 +81,7 @@ TEST_F(toolkitSpinEdit, ReadsTheTextUnclampedOrTheMinimum)
     }
 }
 
-TEST_F(toolkitSpinEdit, EveryChangeOfTheTextRaisesOneEvent)
+TEST_F(TSpinEditTest, EveryChangeOfTheTextFiresOneEvent)
 {
     Type("");
     QTest::keyClicks(spin->Editor(), "120");
@@ -105,7 +106,7 @@ TEST_F(toolkitSpinEdit, EveryChangeOfTheTextRaisesOneEvent)
     EXPECT_EQ(changes, (std::vector<std::string>{"", "45", "5", ""}));
 }
 
-TEST_F(toolkitSpinEdit, LeavingBringsAWholeNumberIntoTheRange)
+TEST_F(TSpinEditTest, LeavingBringsAWholeNumberIntoTheRange)
 {
     const struct {
         const char* text;
@@ -128,7 +129,7 @@ TEST_F(toolkitSpinEdit, LeavingBringsAWholeNumberIntoTheRange)
     }
 }
 
-TEST_F(toolkitSpinEdit, EmptyTextReadsTheMinimumAndSurvivesLeaving)
+TEST_F(TSpinEditTest, EmptyTextReadsTheMinimumAndSurvivesLeaving)
 {
     Type("");
     EXPECT_EQ(spin->Value(), 1);
@@ -138,7 +139,7 @@ TEST_F(toolkitSpinEdit, EmptyTextReadsTheMinimumAndSurvivesLeaving)
     EXPECT_TRUE(changes.empty());
 }
 
-TEST_F(toolkitSpinEdit, LosingOnlyTheWindowActivationCorrectsNothing)
+TEST_F(TSpinEditTest, LosingOnlyTheWindowActivationCorrectsNothing)
 {
     Type("120");
     HostForm* elsewhere = nullptr;
@@ -150,7 +151,7 @@ TEST_F(toolkitSpinEdit, LosingOnlyTheWindowActivationCorrectsNothing)
 
 enum class Stepper { UpButton, DownButton, UpKey, DownKey };
 
-TEST_F(toolkitSpinEdit, StepsAreTheValuePlusOrMinusTheIncrementWithinTheRange)
+TEST_F(TSpinEditTest, StepsAreTheValuePlusOrMinusTheIncrementWithinTheRange)
 {
     const struct {
         const char* start;
@@ -185,7 +186,7 @@ TEST_F(toolkitSpinEdit, StepsAreTheValuePlusOrMinusTheIncrementWithinTheRange)
     EXPECT_TRUE(spin->Editor()->hasFocus());
 }
 
-TEST_F(toolkitSpinEdit, TypingIsLimitedToNumberCharacters)
+TEST_F(TSpinEditTest, TypingIsLimitedToNumberCharacters)
 {
     Type("");
     const QString point = QLocale().decimalPoint();
@@ -196,7 +197,7 @@ TEST_F(toolkitSpinEdit, TypingIsLimitedToNumberCharacters)
     EXPECT_EQ(changes.size(), 5u);
 }
 
-TEST_F(toolkitSpinEdit, EnterIsRefusedAndChangesNothing)
+TEST_F(TSpinEditTest, EnterIsRefusedAndChangesNothing)
 {
     Type("42");
     QSignalSpy returnPressed(spin->Editor(), &QLineEdit::returnPressed);
@@ -207,7 +208,7 @@ TEST_F(toolkitSpinEdit, EnterIsRefusedAndChangesNothing)
     EXPECT_EQ(returnPressed.count(), 0);
 }
 
-TEST_F(toolkitSpinEdit, ALongTextShowsItsStartOnceTheSpinEditIsLeft)
+TEST_F(TSpinEditTest, ALongTextShowsItsStartOnceTheSpinEditIsLeft)
 {
     spin->setFont(tk::SansSerif(10)); // as on the control panel
     // Texts that are no whole number in range: leaving does not correct them.
@@ -224,7 +225,7 @@ TEST_F(toolkitSpinEdit, ALongTextShowsItsStartOnceTheSpinEditIsLeft)
     EXPECT_TRUE(ShowsTheStart(spin->Editor(), 3));
 }
 
-TEST_F(toolkitSpinEdit, StepsWhileBeingEditedLeaveTheCursorAtTheEnd)
+TEST_F(TSpinEditTest, StepsWhileBeingEditedLeaveTheCursorAtTheEnd)
 {
     Type("40");
     QTest::keyClick(spin->Editor(), Qt::Key_Up);
@@ -235,7 +236,7 @@ TEST_F(toolkitSpinEdit, StepsWhileBeingEditedLeaveTheCursorAtTheEnd)
     EXPECT_EQ(spin->Text(), "892");
 }
 
-TEST_F(toolkitSpinEdit, HoldingAButtonRepeatsTheStep)
+TEST_F(TSpinEditTest, HoldingAButtonRepeatsTheStep)
 {
     spin->SetMaxValue(1000);
     spin->SetIncrement(1);
@@ -264,12 +265,12 @@ TEST_F(toolkitSpinEdit, HoldingAButtonRepeatsTheStep)
     EXPECT_EQ(changes.size(), steps);
 }
 
-TEST_F(toolkitSpinEdit, ChangeHandlerErrorsAreReportedAndTheRepeatStops)
+TEST_F(TSpinEditTest, ChangeHandlerErrorsAreReportedAndTheRepeatStops)
 {
-    spin->OnChange = [](QObject*) { throw std::runtime_error("Floating point overflow"); };
+    spin->OnChange = [](QObject*) { throw rt::EOverflow(); };
     QTest::mousePress(spin->UpButton(), Qt::LeftButton);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, "Floating point overflow.");
+    EXPECT_EQ(reports[0].text, OverflowReport());
     EXPECT_EQ(spin->Text(), "25"); // the step itself stands
     QTest::qWait(700);
     EXPECT_EQ(reports.size(), 1u);

@@ -13,7 +13,8 @@
 #include "Graph3d_2005/Graph3d.h"
 #include "runtime/float_error.h"
 #include "toolkit/application.h"
-#include "../support/pixels.h"
+#include "tests/support/pixels.h"
+#include "tests/support/error_texts.h"
 
 class ViewTest : public ::testing::Test {
 protected:
@@ -101,6 +102,6 @@ void ExpectFloatError(rt::FloatErrorKind kind, const char* message, Body body)
     }
 }
 
-inline constexpr const char* kZeroDivideText = "Floating point division by zero";
-inline constexpr const char* kOverflowText = "Floating point overflow";
-inline constexpr const char* kInvalidOpText = "Invalid floating point operation";
+inline const char* const kZeroDivideText = ErrorText(rt::FloatErrorKind::ZeroDivide);
+inline const char* const kOverflowText = ErrorText(rt::FloatErrorKind::Overflow);
+inline const char* const kInvalidOpText = ErrorText(rt::FloatErrorKind::InvalidOp);

@@ -14,8 +14,8 @@
 #include "core/surface.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "toolkit/application.h"
-#include "../support/fresh_program.h"
-#include "../support/pixels.h"
+#include "tests/support/fresh_program.h"
+#include "tests/support/pixels.h"
 
 using Rgb = std::array<int, 3>;
 

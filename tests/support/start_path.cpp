@@ -7,16 +7,17 @@
 #include "core/surface.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "oracles.h"
+#include "tests/support/error_texts.h"
 #include "toolkit/application.h"
-#include "../support/fresh_program.h"
+#include "tests/support/fresh_program.h"
 
 namespace oracle {
 
 namespace {
 
-const char* const kZeroDivide = "Floating point division by zero.";
-const char* const kOverflow = "Floating point overflow.";
-const char* const kInvalid = "Invalid floating point operation.";
+const std::string kZeroDivide = ZeroDivideReport();
+const std::string kOverflow = OverflowReport();
+const std::string kInvalid = InvalidOpReport();
 
 bool IsArithmeticReport(const std::string& text)
 {
@@ -71,7 +72,7 @@ StartPath::StartPath()
     });
     StartProgramAfresh();
 
-    tk::Application->Raise(Control_Panel->Start_Button->OnClick, Control_Panel->Start_Button);
+    tk::Application->Fire(Control_Panel->Start_Button->OnClick, Control_Panel->Start_Button);
     design_ = Picture();
 }
 
@@ -108,7 +109,7 @@ std::string StartPath::Run(const PanelTexts& texts)
     // Leaving an edit field: the upper y limit is derived and shown.  Only
     // an input or a derived value beyond the double range can fail.
     const std::string shownBefore = Control_Panel->EditY2->Text();
-    tk::Application->Raise(Control_Panel->EditX1->OnExit, Control_Panel->EditX1);
+    tk::Application->Fire(Control_Panel->EditX1->OnExit, Control_Panel->EditX1);
     if (errors_.size() > 1)
         return "leaving a field reported more than once: " + List(errors_);
     if (!errors_.empty()) {
@@ -126,7 +127,7 @@ std::string StartPath::Run(const PanelTexts& texts)
     // "Start".
     Alfa = kUnread;
     Beta = kUnread;
-    tk::Application->Raise(Control_Panel->Start_Button->OnClick, Control_Panel->Start_Button);
+    tk::Application->Fire(Control_Panel->Start_Button->OnClick, Control_Panel->Start_Button);
     const std::vector<std::string> start(errors_.begin() + static_cast<long>(leaveErrors), errors_.end());
     for (const std::string& caption : captions_)
         if (caption != tk::Application->Title())
