@@ -1,0 +1,522 @@
+#include "fast_surface.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "plotter.h"
+#include "raster_walk.h"
+#include "runtime/float_error.h"
+#include "surface.h"
+#include "surface_cache.h"
+
+namespace core {
+
+namespace {
+
+FastPathCounters counters;
+
+constexpr int kPerCurve = SurfaceSamples::kPerCurve;
+constexpr int kMeshPoints = SurfaceSamples::kMeshPoints;
+constexpr int kPoints = SurfaceSamples::kPoints;
+
+inline void Put(std::uint8_t* pixel, TRgb c) { StorePixel(pixel, 0, c.red, c.green, c.blue); }
+
+} // namespace
+
+const FastPathCounters& FastCounters() { return counters; }
+
+namespace fast {
+
+// ---------------------------------------------------------------------------
+// Rounding to pixels in double, with a proof
+//
+// The exact routines compute, for a point p and one axis with the double
+// coefficients a1, a2, a3 (AxisX.x, AxisY.x, AxisZ.x for the column),
+//   X_e = (a1 p1 + a2 p2) + a3 p3   in extended precision,
+//   X   = X_e rounded to double     (Store),
+//   R_e = s X + o                   in extended precision (s = ScaleX,
+//                                   o = OffsetX; for the row s = -ScaleY,
+//                                   o = OffsetY, since o - S y = o + (-S) y),
+// and the pixel is R_e rounded to the nearest integer, a half to the even
+// one, or the error when R_e leaves the 32-bit range.  The fast path
+// computes the same formulas in double: X' and R' = fl(fl(s X') + o).
+//
+// Let u = 2^-53 and v = 2^-64 be the unit roundoffs of double and extended,
+// T = a1 p1 + a2 p2 + a3 p3 the real value and S = |a1 p1| + |a2 p2| +
+// |a3 p3|; gamma(n, w) = n w / (1 - n w).
+//  1. Products and sums of doubles never underflow in the extended range,
+//     so |X_e - T| <= gamma(3, v) S (recursive dot product).  Rounding to
+//     double: |X - X_e| <= u |X_e| + 2^-1075.
+//  2. In double each of the three products may also underflow, by at most
+//     2^-1075 each (sums of doubles are exact when they underflow):
+//     |X' - T| <= gamma(3, u) S + 2^-1073.
+//  3. Hence |X' - X| <= (gamma(3, u) + gamma(3, v) + u (1 + gamma(3, v))) S
+//     + 2^-1072 <= 4.002 u S + 2^-1072, and |X'|, |X| <= 1.002 S + 2^-1071.
+//  4. |R_e - (s X + o)| <= v |s X| + v (|s X| (1 + v) + |o|)
+//     <= 2.001 v |s X| + v |o|; likewise, the product may underflow in
+//     double, |R' - (s X' + o)| <= 2.001 u |s X'| + u |o| + 2^-1074; and
+//     |s X' - s X| <= |s| (4.002 u S + 2^-1072).
+//  5. Altogether |R' - R_e| <= 6.01 u |s| S + 1.001 u |o| + |s| 2^-1071
+//     + 2^-1074, and the bound B below takes 1.01 times the first three
+//     terms (B itself is computed with a few roundings), with S at its
+//     largest over all the points: sumMax = |a1| max|p1| + |a2| max|p2| +
+//     |a3| max|p3|.
+//  6. The decision (SettledPixel): r = (R' + 1.5 2^52) - 1.5 2^52 is R'
+//     rounded to the nearest integer when |R'| < 2^51; f = |R' - r| is
+//     exact, and so is 0.5 - f once |R'| >= 0.5 (below, it is within
+//     2^-54, which the 2^-50 in B covers).  If 0.5 - f > B, R_e lies
+//     strictly within 0.5 of r, so it rounds to r with no tie to break, and
+//     with |R'| <= 2^30 it is far inside the 32-bit range.
+// Any other coordinate goes to the exact routines, which may raise.  With
+// sumMax < 2^1000, X_e cannot overflow a double either, so the fast
+// estimates settle no coordinate whose exact computation would raise.
+
+namespace {
+constexpr double kUnit = 0x1p-53;
+constexpr double kShift = 0x1.8p52;
+constexpr double kRangeLimit = 0x1p30;
+} // namespace
+
+double PixelBound(double scale, double offset, double sumMax)
+{
+    const double s = std::fabs(scale);
+    return 1.01 * (6.01 * kUnit * s * sumMax + 1.001 * kUnit * std::fabs(offset) + s * 0x1p-1071) +
+           0x1p-50;
+}
+
+bool SettledPixel(double estimate, double bound, std::int32_t& pixel)
+{
+    if (!(std::fabs(estimate) <= kRangeLimit))
+        return false;
+    const double r = (estimate + kShift) - kShift;
+    if (!(0.5 - std::fabs(estimate - r) > bound))
+        return false;
+    pixel = static_cast<std::int32_t>(r);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Mesh patterns: the pixels RasterLine writes for a segment from (0, 0) to
+// (dx, dy), made by the rasteriser's own walk, as byte offsets from the
+// first end for one row distance.  Each is padded to kMeshSlots entries by
+// repeating its last pixel: writing a pixel twice in the mesh colour
+// changes nothing, and a fixed count keeps the writing free of branches.
+
+namespace {
+
+constexpr int kMeshSide = 2 * kMeshReach + 1;
+constexpr int kMeshSlots = kMeshReach + 1;
+
+struct Recorder {
+    std::array<PixelPoint, 64> pixels;
+    int count = 0;
+    std::int32_t Fetch(std::int32_t row) { return row; }
+    void Put(std::int32_t row, std::int32_t column)
+    {
+        if (count < static_cast<int>(pixels.size()))
+            pixels[count] = {column, row};
+        ++count;
+    }
+};
+
+struct MeshTable {
+    std::size_t stride = 0;
+    bool made = false;
+    std::array<std::array<PixelPoint, kMeshSlots>, kMeshSide * kMeshSide> pixels{};
+    std::array<std::array<std::ptrdiff_t, kMeshSlots>, kMeshSide * kMeshSide> offsets{};
+};
+
+MeshTable meshTable;
+
+const MeshTable& MeshPatterns(std::size_t stride)
+{
+    MeshTable& t = meshTable;
+    if (!t.made) {
+        for (int dy = -kMeshReach; dy <= kMeshReach; ++dy) {
+            for (int dx = -kMeshReach; dx <= kMeshReach; ++dx) {
+                Recorder r;
+                raster::WalkLine(PixelPoint{0, 0}, PixelPoint{dx, dy}, r);
+                auto& slots = t.pixels[(dy + kMeshReach) * kMeshSide + dx + kMeshReach];
+                for (int k = 0; k < kMeshSlots; ++k)
+                    slots[k] = r.pixels[std::min(k, r.count - 1)];
+            }
+        }
+        t.made = true;
+        t.stride = 0;
+    }
+    if (t.stride != stride) {
+        for (std::size_t i = 0; i < t.pixels.size(); ++i)
+            for (int k = 0; k < kMeshSlots; ++k)
+                t.offsets[i][k] = static_cast<std::ptrdiff_t>(t.pixels[i][k].y) *
+                                      static_cast<std::ptrdiff_t>(stride) +
+                                  static_cast<std::ptrdiff_t>(kBytesPerPixel) * t.pixels[i][k].x;
+        t.stride = stride;
+    }
+    return t;
+}
+
+// Rows reached from one base pointer.
+struct RowsSink {
+    std::uint8_t* pixels;
+    std::size_t stride;
+    TRgb colour;
+    std::uint8_t* Fetch(std::int32_t row) { return pixels + static_cast<std::size_t>(row) * stride; }
+    void Put(std::uint8_t* line, std::int32_t column)
+    {
+        ::core::Put(line + kBytesPerPixel * static_cast<std::size_t>(column), colour);
+    }
+};
+
+// a and b inside the raster; `first` is the address of a's pixel.
+inline void MeshSegment(const MeshTable& t, std::uint8_t* pixels, std::size_t stride,
+                        std::uint8_t* first, PixelPoint a, PixelPoint b, TRgb colour)
+{
+    const std::int32_t dx = b.x - a.x;
+    const std::int32_t dy = b.y - a.y;
+    if (static_cast<std::uint32_t>(dx + kMeshReach) < static_cast<std::uint32_t>(kMeshSide) &&
+        static_cast<std::uint32_t>(dy + kMeshReach) < static_cast<std::uint32_t>(kMeshSide)) {
+        const auto& offsets = t.offsets[(dy + kMeshReach) * kMeshSide + dx + kMeshReach];
+        for (int k = 0; k < kMeshSlots; ++k)
+            Put(first + offsets[k], colour);
+        return;
+    }
+    RowsSink sink{pixels, stride, colour};
+    raster::WalkLine(a, b, sink);
+}
+
+} // namespace
+
+void WriteMeshSegment(std::uint8_t* pixels, std::size_t stride, PixelPoint a, PixelPoint b,
+                      TRgb colour)
+{
+    const MeshTable& t = MeshPatterns(stride);
+    std::uint8_t* first = pixels + static_cast<std::size_t>(a.y) * stride +
+                          kBytesPerPixel * static_cast<std::size_t>(a.x);
+    MeshSegment(t, pixels, stride, first, a, b, colour);
+}
+
+// ---------------------------------------------------------------------------
+// Pen patterns: the pixels the pen sets for a segment from (0, 0) to
+// (dx, dy) in the border pen's width, made by the pen itself on a scratch
+// raster large enough that nothing is clipped.  The pen's pixels are those
+// whose centres lie within half its width of the segment, decided in
+// integers relative to the first end, so they move with the segment as long
+// as the edge clips nothing; segments near the edge are left to the pen.
+
+namespace {
+
+constexpr int kPenSide = 2 * kPenReach + 1;
+// How far outside a segment's bounding box the pen may set a pixel, and
+// then some: a segment at least this far from every edge is not clipped.
+constexpr int kPenMargin = kBorderPenWidth;
+
+struct PenTable {
+    std::size_t stride = 0;
+    bool made = false;
+    // Pattern i holds the pixels first[i] .. first[i + 1] - 1.
+    std::vector<std::uint32_t> first;
+    std::vector<PixelPoint> pixels;
+    std::vector<std::ptrdiff_t> offsets;
+};
+
+PenTable penTable;
+
+// May throw std::bad_alloc, before anything of the table is replaced.
+const PenTable& PenPatterns(std::size_t stride)
+{
+    PenTable& t = penTable;
+    if (!t.made) {
+        constexpr int kSide = 2 * (kPenReach + kPenMargin) + 1;
+        constexpr int kCentre = kPenReach + kPenMargin;
+        std::vector<std::uint8_t> scratch(static_cast<std::size_t>(kSide) * kSide * kBytesPerPixel);
+        std::vector<std::uint32_t> first;
+        std::vector<PixelPoint> pixels;
+        first.reserve(kPenSide * kPenSide + 1);
+        TPen pen;
+        pen.Color = 0xFFFFFF;
+        pen.Width = kBorderPenWidth;
+        for (int dy = -kPenReach; dy <= kPenReach; ++dy) {
+            for (int dx = -kPenReach; dx <= kPenReach; ++dx) {
+                std::fill(scratch.begin(), scratch.end(), 0);
+                PenLine(scratch.data(), kSide * kBytesPerPixel, kSide, kSide, pen, kCentre, kCentre,
+                        kCentre + dx, kCentre + dy);
+                first.push_back(static_cast<std::uint32_t>(pixels.size()));
+                for (int y = 0; y < kSide; ++y)
+                    for (int x = 0; x < kSide; ++x)
+                        if (scratch[(static_cast<std::size_t>(y) * kSide + x) * kBytesPerPixel] != 0)
+                            pixels.push_back({x - kCentre, y - kCentre});
+            }
+        }
+        first.push_back(static_cast<std::uint32_t>(pixels.size()));
+        std::vector<std::ptrdiff_t> offsets(pixels.size());
+        t.first.swap(first);
+        t.pixels.swap(pixels);
+        t.offsets.swap(offsets);
+        t.made = true;
+        t.stride = 0;
+    }
+    if (t.stride != stride) {
+        for (std::size_t i = 0; i < t.pixels.size(); ++i)
+            t.offsets[i] = static_cast<std::ptrdiff_t>(t.pixels[i].y) * static_cast<std::ptrdiff_t>(stride) +
+                           static_cast<std::ptrdiff_t>(kBytesPerPixel) * t.pixels[i].x;
+        t.stride = stride;
+    }
+    return t;
+}
+
+// Whether the pen's pattern may stand for the segment: short, and clear of
+// every edge.  Differences in 64 bits: the ends may be anywhere in 32 bits.
+inline bool PenPatternApplies(int width, int height, PixelPoint a, PixelPoint b)
+{
+    const std::int64_t dx = static_cast<std::int64_t>(b.x) - a.x;
+    const std::int64_t dy = static_cast<std::int64_t>(b.y) - a.y;
+    return dx >= -kPenReach && dx <= kPenReach && dy >= -kPenReach && dy <= kPenReach &&
+           std::min(a.x, b.x) >= kPenMargin && std::max(a.x, b.x) < width - kPenMargin &&
+           std::min(a.y, b.y) >= kPenMargin && std::max(a.y, b.y) < height - kPenMargin;
+}
+
+inline void PenSegmentFromPattern(const PenTable& t, std::uint8_t* pixels, std::size_t stride,
+                                  PixelPoint a, PixelPoint b, TRgb colour)
+{
+    const int index = (b.y - a.y + kPenReach) * kPenSide + (b.x - a.x + kPenReach);
+    std::uint8_t* origin = pixels + static_cast<std::size_t>(a.y) * stride +
+                           kBytesPerPixel * static_cast<std::size_t>(a.x);
+    const std::ptrdiff_t* offsets = t.offsets.data();
+    for (std::uint32_t k = t.first[index]; k < t.first[index + 1]; ++k)
+        Put(origin + offsets[k], colour);
+}
+
+} // namespace
+
+bool WritePenSegment(std::uint8_t* pixels, std::size_t stride, int width, int height,
+                     PixelPoint a, PixelPoint b, TRgb colour)
+{
+    if (!PenPatternApplies(width, height, a, b))
+        return false;
+    PenSegmentFromPattern(PenPatterns(stride), pixels, stride, a, b, colour);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Projection of every point at once
+
+namespace {
+
+// One axis of the mapping: coefficients of the projection, then the scale
+// and offset that turn the projected value into a pixel coordinate.
+struct AxisMap {
+    double a1, a2, a3;
+    double scale, offset;
+    double bound;
+};
+
+struct Pixels {
+    alignas(64) std::int32_t column[kPoints];
+    alignas(64) std::int32_t row[kPoints];
+    alignas(64) std::uint8_t unsettled[kPoints];
+};
+
+Pixels pixelsOf;
+
+// Plain loops over arrays, written so that the compiler can vectorise them.
+void EstimateAll(const SurfaceSamples& s, const AxisMap& cx, const AxisMap& cy, Pixels& out)
+{
+    for (int k = 0; k < kPoints; ++k) {
+        const double px = s.x[k];
+        const double py = s.y[k];
+        const double pz = s.z[k];
+        const double rx = PixelEstimate(cx.a1, cx.a2, cx.a3, cx.scale, cx.offset, px, py, pz);
+        const double ry = PixelEstimate(cy.a1, cy.a2, cy.a3, cy.scale, cy.offset, px, py, pz);
+        const double nx = (rx + kShift) - kShift;
+        const double ny = (ry + kShift) - kShift;
+        const bool goodX = std::fabs(rx) <= kRangeLimit && 0.5 - std::fabs(rx - nx) > cx.bound;
+        const bool goodY = std::fabs(ry) <= kRangeLimit && 0.5 - std::fabs(ry - ny) > cy.bound;
+        // Only a value checked to lie in range is converted.
+        out.column[k] = static_cast<std::int32_t>(goodX ? nx : 0.0);
+        out.row[k] = static_cast<std::int32_t>(goodY ? ny : 0.0);
+        out.unsettled[k] = static_cast<std::uint8_t>(!goodX) | static_cast<std::uint8_t>(!goodY << 1);
+    }
+}
+
+AxisMap MapOf(double a1, double a2, double a3, double scale, double offset, const double maxAbs[3])
+{
+    AxisMap m{a1, a2, a3, scale, offset, 0};
+    const double sumMax =
+        std::fabs(a1) * maxAbs[0] + std::fabs(a2) * maxAbs[1] + std::fabs(a3) * maxAbs[2];
+    // Beyond 2^1000 a projection might overflow a double: nothing is
+    // settled then (the bound is made infinite).
+    m.bound = sumMax < 0x1p1000 ? PixelBound(scale, offset, sumMax) : HUGE_VAL;
+    return m;
+}
+
+// The pixels of every point, as Project, PixelX and PixelY give them.  Throws
+// what they throw.
+void PixelsOfAll(const Plotter& d, const SurfaceSamples& s, Pixels& out)
+{
+    const AxisMap cx = MapOf(d.AxisX.x, d.AxisY.x, d.AxisZ.x, d.ScaleX, d.OffsetX, s.maxAbs);
+    const AxisMap cy = MapOf(d.AxisX.y, d.AxisY.y, d.AxisZ.y, -d.ScaleY, d.OffsetY, s.maxAbs);
+    // Past a quarter of a pixel the estimates would settle little; all of it
+    // goes the exact way then.
+    if (!(cx.bound < 0.25 && cy.bound < 0.25)) {
+        std::memset(out.unsettled, 3, sizeof out.unsettled);
+    } else {
+        EstimateAll(s, cx, cy, out);
+    }
+    for (int k = 0; k < kPoints; ++k) {
+        if (out.unsettled[k] == 0) [[likely]]
+            continue;
+        counters.exactCoordinates += (out.unsettled[k] & 1) + (out.unsettled[k] >> 1);
+        Point2D projected;
+        d.Project(Point3D{s.x[k], s.y[k], s.z[k]}, projected);
+        out.column[k] = d.PixelX(projected.x);
+        out.row[k] = d.PixelY(projected.y);
+    }
+}
+
+} // namespace
+
+} // namespace fast
+
+// ---------------------------------------------------------------------------
+// The redraw
+
+namespace {
+
+using fast::kMeshReach;
+
+void DrawMeshFromPixels(std::uint8_t* bits, std::size_t stride, int width, int height,
+                        const fast::Pixels& px)
+{
+    const fast::MeshTable& table = fast::MeshPatterns(stride);
+    // Which points lie inside, and the address of each.
+    static std::uint8_t inside[kMeshPoints];
+    static std::uint8_t* address[kMeshPoints];
+    for (int k = 0; k < kMeshPoints; ++k) {
+        const std::int32_t c = px.column[k];
+        const std::int32_t r = px.row[k];
+        const bool in = c >= 0 && c < width && r >= 0 && r < height;
+        inside[k] = in;
+        address[k] = in ? bits + static_cast<std::size_t>(r) * stride +
+                              kBytesPerPixel * static_cast<std::size_t>(c)
+                        : bits;
+    }
+    // All mesh pixels share one colour, so the order of the segments cannot
+    // change the bitmap: each point draws its segment along v, then along u.
+    for (int i = 0; i < kPerCurve; ++i) {
+        for (int j = 0; j < kPerCurve; ++j) {
+            const int p = i * kPerCurve + j;
+            if (!inside[p])
+                continue;
+            const PixelPoint a{px.column[p], px.row[p]};
+            if (j + 1 < kPerCurve && inside[p + 1])
+                fast::MeshSegment(table, bits, stride, address[p], a,
+                                  PixelPoint{px.column[p + 1], px.row[p + 1]}, kMeshColour);
+            if (i + 1 < kPerCurve && inside[p + kPerCurve])
+                fast::MeshSegment(table, bits, stride, address[p], a,
+                                  PixelPoint{px.column[p + kPerCurve], px.row[p + kPerCurve]},
+                                  kMeshColour);
+        }
+    }
+}
+
+} // namespace
+
+bool DrawMeshAndBordersFast(Plotter& d)
+{
+    TBitmap& bitmap = d.Bitmap();
+    const int width = d.ImageWidth();
+    const int height = d.ImageHeight();
+    if (width != bitmap.Width() || height != bitmap.Height() || width < 1 || height < 1) {
+        ++counters.declined;
+        return false;
+    }
+    const std::size_t stride = bitmap.BytesPerLine();
+
+    // Everything that can raise or fail comes first, and changes nothing
+    // that anyone sees.
+    const SurfaceSamples* samples = nullptr;
+    try {
+        samples = SampleCache::Current(d);
+        if (samples) {
+            fast::MeshPatterns(stride);
+            fast::PenPatterns(stride);
+            fast::PixelsOfAll(d, *samples, fast::pixelsOf);
+        }
+    } catch (const rt::FloatError&) {
+        samples = nullptr;
+    } catch (const std::bad_alloc&) {
+        samples = nullptr;
+    }
+    if (!samples) {
+        ++counters.declined;
+        return false;
+    }
+    const fast::Pixels& px = fast::pixelsOf;
+    const SurfaceSamples& s = *samples;
+
+    // From here on nothing raises.
+    std::uint8_t* bits = bitmap.ScanLine(0);
+    DrawMeshFromPixels(bits, stride, width, height, px);
+
+    TCanvas& canvas = bitmap.Canvas();
+    canvas.Pen.Width = kBorderPenWidth;
+    const fast::PenTable& penTable = fast::PenPatterns(stride);
+    PixelPoint last{canvas.PenX(), canvas.PenY()};
+    for (int b = 0; b < kBorderCount; ++b) {
+        const TRgb colour = kBorderSteps[b].colour;
+        const int base = kMeshPoints + b * kPerCurve;
+        for (int k = 0; k + 1 < kPerCurve; ++k) {
+            const PixelPoint from{px.column[base + k], px.row[base + k]};
+            const PixelPoint to{px.column[base + k + 1], px.row[base + k + 1]};
+            if (fast::PenPatternApplies(width, height, from, to)) {
+                fast::PenSegmentFromPattern(penTable, bits, stride, from, to, colour);
+            } else {
+                canvas.Pen.Color = static_cast<TColor>(colour.red) + 256u * colour.green +
+                                   65536u * colour.blue;
+                canvas.MoveTo(from.x, from.y);
+                canvas.LineTo(to.x, to.y);
+            }
+            last = to;
+        }
+    }
+    // The pen as the last border segment leaves it.
+    const TRgb lastColour = kBorderSteps[kBorderCount - 1].colour;
+    canvas.Pen.Color =
+        static_cast<TColor>(lastColour.red) + 256u * lastColour.green + 65536u * lastColour.blue;
+    canvas.MoveTo(last.x, last.y);
+
+    // The fields and globals as the loops leave them.
+    const double end = s.params[kPerCurve];
+    d.DU = kParameterStep;
+    d.DV = kParameterStep;
+    d.U = end;
+    d.V = end;
+    // The last mesh curve's SetEdges: every border at the last parameter.
+    for (int b = 0; b < kBorderCount; ++b) {
+        const Point3D p{s.x[kMeshPoints + b * kPerCurve + kPerCurve - 1],
+                        s.y[kMeshPoints + b * kPerCurve + kPerCurve - 1],
+                        s.z[kMeshPoints + b * kPerCurve + kPerCurve - 1]};
+        const BorderRoutine r = kBorderSteps[b].routine;
+        if (r == BorderU0)
+            EdgeU0 = p;
+        else if (r == BorderU1)
+            EdgeU1 = p;
+        else if (r == BorderV0)
+            EdgeV0 = p;
+        else if (r == BorderV1)
+            EdgeV1 = p;
+    }
+    // CurvePoints holds the samples of the last border curve.
+    const int lastBase = kMeshPoints + (kBorderCount - 1) * kPerCurve;
+    for (int k = 0; k < kPerCurve; ++k)
+        CurvePoints[k] = Point3D{s.x[lastBase + k], s.y[lastBase + k], s.z[lastBase + k]};
+
+    ++counters.drawn;
+    return true;
+}
+
+} // namespace core
