@@ -101,18 +101,34 @@ bool SettledPixel(double estimate, double bound, std::int32_t& pixel)
 
 // ---------------------------------------------------------------------------
 // Mesh patterns: the pixels RasterLine writes for a segment from (0, 0) to
-// (dx, dy), made by the rasteriser's own walk, as byte offsets from the
-// first end for one row distance.  Each is padded to kMeshSlots entries by
-// repeating its last pixel: writing a pixel twice in the mesh colour
-// changes nothing, and a fixed count keeps the writing free of branches.
+// (dx, dy) between its two ends, made by the rasteriser's own walk, as byte
+// offsets from the first end for one row distance.  The ends are left out:
+// every end of an accepted segment is written once on its own.  Each
+// pattern is padded to its tier's number of slots by repeating a pixel of
+// the segment (its first end when it has none in between): writing a pixel
+// twice in the mesh colour changes nothing, and a fixed count keeps the
+// writing free of branches.  Short segments, most of them, take the small
+// tier; longer ones up to kLongReach the large one; beyond it, the walk.
 
 namespace {
 
-constexpr int kMeshSide = 2 * kMeshReach + 1;
-constexpr int kMeshSlots = kMeshReach + 1;
+template <int Reach>
+struct MeshTier {
+    static constexpr int kSide = 2 * Reach + 1;
+    static constexpr int kSlots = Reach - 1;
+    std::array<std::array<PixelPoint, kSlots>, kSide * kSide> pixels{};
+    std::array<std::array<std::int32_t, kSlots>, kSide * kSide> offsets{};
+
+    static int Index(std::int32_t dx, std::int32_t dy) { return (dy + Reach) * kSide + dx + Reach; }
+    static bool Holds(std::int32_t dx, std::int32_t dy)
+    {
+        return static_cast<std::uint32_t>(dx + Reach) < static_cast<std::uint32_t>(kSide) &&
+               static_cast<std::uint32_t>(dy + Reach) < static_cast<std::uint32_t>(kSide);
+    }
+};
 
 struct Recorder {
-    std::array<PixelPoint, 64> pixels;
+    std::array<PixelPoint, 2 * kLongReach + 2> pixels;
     int count = 0;
     std::int32_t Fetch(std::int32_t row) { return row; }
     void Put(std::int32_t row, std::int32_t column)
@@ -123,37 +139,62 @@ struct Recorder {
     }
 };
 
+template <int Reach>
+void MakeTier(MeshTier<Reach>& tier)
+{
+    for (int dy = -Reach; dy <= Reach; ++dy) {
+        for (int dx = -Reach; dx <= Reach; ++dx) {
+            Recorder r;
+            raster::WalkLine(PixelPoint{0, 0}, PixelPoint{dx, dy}, r);
+            std::array<PixelPoint, MeshTier<Reach>::kSlots + 2> inner{};
+            int n = 0;
+            for (int k = 0; k < r.count; ++k) {
+                const PixelPoint q = r.pixels[k];
+                const bool end = (q.x == 0 && q.y == 0) || (q.x == dx && q.y == dy);
+                if (!end && n < static_cast<int>(inner.size()))
+                    inner[n++] = q;
+            }
+            auto& slots = tier.pixels[MeshTier<Reach>::Index(dx, dy)];
+            for (int k = 0; k < MeshTier<Reach>::kSlots; ++k)
+                slots[k] = n == 0 ? PixelPoint{0, 0} : inner[std::min(k, n - 1)];
+        }
+    }
+}
+
+template <int Reach>
+void SetOffsets(MeshTier<Reach>& tier, std::size_t stride)
+{
+    for (std::size_t i = 0; i < tier.pixels.size(); ++i)
+        for (int k = 0; k < MeshTier<Reach>::kSlots; ++k)
+            tier.offsets[i][k] = static_cast<std::int32_t>(
+                static_cast<std::ptrdiff_t>(tier.pixels[i][k].y) * static_cast<std::ptrdiff_t>(stride) +
+                static_cast<std::ptrdiff_t>(kBytesPerPixel) * tier.pixels[i][k].x);
+}
+
 struct MeshTable {
     std::size_t stride = 0;
     bool made = false;
-    std::array<std::array<PixelPoint, kMeshSlots>, kMeshSide * kMeshSide> pixels{};
-    std::array<std::array<std::ptrdiff_t, kMeshSlots>, kMeshSide * kMeshSide> offsets{};
+    MeshTier<kMeshReach> small;
+    MeshTier<kLongReach> large;
 };
 
 MeshTable meshTable;
+
+// Row distances for which every offset fits 32 bits.
+constexpr std::size_t kLargestStride = 0x7fffffff / (2 * kLongReach + 2);
 
 const MeshTable& MeshPatterns(std::size_t stride)
 {
     MeshTable& t = meshTable;
     if (!t.made) {
-        for (int dy = -kMeshReach; dy <= kMeshReach; ++dy) {
-            for (int dx = -kMeshReach; dx <= kMeshReach; ++dx) {
-                Recorder r;
-                raster::WalkLine(PixelPoint{0, 0}, PixelPoint{dx, dy}, r);
-                auto& slots = t.pixels[(dy + kMeshReach) * kMeshSide + dx + kMeshReach];
-                for (int k = 0; k < kMeshSlots; ++k)
-                    slots[k] = r.pixels[std::min(k, r.count - 1)];
-            }
-        }
+        MakeTier(t.small);
+        MakeTier(t.large);
         t.made = true;
         t.stride = 0;
     }
     if (t.stride != stride) {
-        for (std::size_t i = 0; i < t.pixels.size(); ++i)
-            for (int k = 0; k < kMeshSlots; ++k)
-                t.offsets[i][k] = static_cast<std::ptrdiff_t>(t.pixels[i][k].y) *
-                                      static_cast<std::ptrdiff_t>(stride) +
-                                  static_cast<std::ptrdiff_t>(kBytesPerPixel) * t.pixels[i][k].x;
+        SetOffsets(t.small, stride);
+        SetOffsets(t.large, stride);
         t.stride = stride;
     }
     return t;
@@ -171,21 +212,26 @@ struct RowsSink {
     }
 };
 
-// a and b inside the raster; `first` is the address of a's pixel.
-inline void MeshSegment(const MeshTable& t, std::uint8_t* pixels, std::size_t stride,
-                        std::uint8_t* first, PixelPoint a, PixelPoint b, TRgb colour)
+// The pixels of the segment from a to b between its ends (both inside the
+// raster); `first` is the address of a's pixel.
+inline void MeshSegmentInside(const MeshTable& t, std::uint8_t* pixels, std::size_t stride,
+                              std::uint8_t* first, PixelPoint a, PixelPoint b, TRgb colour)
 {
     const std::int32_t dx = b.x - a.x;
     const std::int32_t dy = b.y - a.y;
-    if (static_cast<std::uint32_t>(dx + kMeshReach) < static_cast<std::uint32_t>(kMeshSide) &&
-        static_cast<std::uint32_t>(dy + kMeshReach) < static_cast<std::uint32_t>(kMeshSide)) {
-        const auto& offsets = t.offsets[(dy + kMeshReach) * kMeshSide + dx + kMeshReach];
-        for (int k = 0; k < kMeshSlots; ++k)
+    if (MeshTier<kMeshReach>::Holds(dx, dy)) [[likely]] {
+        const auto& offsets = t.small.offsets[MeshTier<kMeshReach>::Index(dx, dy)];
+        for (int k = 0; k < MeshTier<kMeshReach>::kSlots; ++k)
             Put(first + offsets[k], colour);
-        return;
+    } else if (MeshTier<kLongReach>::Holds(dx, dy)) {
+        const auto& offsets = t.large.offsets[MeshTier<kLongReach>::Index(dx, dy)];
+        for (int k = 0; k < MeshTier<kLongReach>::kSlots; ++k)
+            Put(first + offsets[k], colour);
+    } else {
+        // Writes the ends again, which changes nothing.
+        RowsSink sink{pixels, stride, colour};
+        raster::WalkLine(a, b, sink);
     }
-    RowsSink sink{pixels, stride, colour};
-    raster::WalkLine(a, b, sink);
 }
 
 } // namespace
@@ -196,7 +242,10 @@ void WriteMeshSegment(std::uint8_t* pixels, std::size_t stride, PixelPoint a, Pi
     const MeshTable& t = MeshPatterns(stride);
     std::uint8_t* first = pixels + static_cast<std::size_t>(a.y) * stride +
                           kBytesPerPixel * static_cast<std::size_t>(a.x);
-    MeshSegment(t, pixels, stride, first, a, b, colour);
+    Put(first, colour);
+    Put(pixels + static_cast<std::size_t>(b.y) * stride + kBytesPerPixel * static_cast<std::size_t>(b.x),
+        colour);
+    MeshSegmentInside(t, pixels, stride, first, a, b, colour);
 }
 
 // ---------------------------------------------------------------------------
@@ -220,7 +269,7 @@ struct PenTable {
     // Pattern i holds the pixels first[i] .. first[i + 1] - 1.
     std::vector<std::uint32_t> first;
     std::vector<PixelPoint> pixels;
-    std::vector<std::ptrdiff_t> offsets;
+    std::vector<std::int32_t> offsets;
 };
 
 PenTable penTable;
@@ -252,7 +301,7 @@ const PenTable& PenPatterns(std::size_t stride)
             }
         }
         first.push_back(static_cast<std::uint32_t>(pixels.size()));
-        std::vector<std::ptrdiff_t> offsets(pixels.size());
+        std::vector<std::int32_t> offsets(pixels.size());
         t.first.swap(first);
         t.pixels.swap(pixels);
         t.offsets.swap(offsets);
@@ -261,8 +310,9 @@ const PenTable& PenPatterns(std::size_t stride)
     }
     if (t.stride != stride) {
         for (std::size_t i = 0; i < t.pixels.size(); ++i)
-            t.offsets[i] = static_cast<std::ptrdiff_t>(t.pixels[i].y) * static_cast<std::ptrdiff_t>(stride) +
-                           static_cast<std::ptrdiff_t>(kBytesPerPixel) * t.pixels[i].x;
+            t.offsets[i] = static_cast<std::int32_t>(
+                static_cast<std::ptrdiff_t>(t.pixels[i].y) * static_cast<std::ptrdiff_t>(stride) +
+                static_cast<std::ptrdiff_t>(kBytesPerPixel) * t.pixels[i].x);
         t.stride = stride;
     }
     return t;
@@ -285,7 +335,7 @@ inline void PenSegmentFromPattern(const PenTable& t, std::uint8_t* pixels, std::
     const int index = (b.y - a.y + kPenReach) * kPenSide + (b.x - a.x + kPenReach);
     std::uint8_t* origin = pixels + static_cast<std::size_t>(a.y) * stride +
                            kBytesPerPixel * static_cast<std::size_t>(a.x);
-    const std::ptrdiff_t* offsets = t.offsets.data();
+    const std::int32_t* offsets = t.offsets.data();
     for (std::uint32_t k = t.first[index]; k < t.first[index + 1]; ++k)
         Put(origin + offsets[k], colour);
 }
@@ -312,44 +362,70 @@ struct AxisMap {
     double a1, a2, a3;
     double scale, offset;
     double bound;
+    // Above every |estimate| of the points.
+    double largest;
 };
 
 struct Pixels {
     alignas(64) std::int32_t column[kPoints];
     alignas(64) std::int32_t row[kPoints];
-    alignas(64) std::uint8_t unsettled[kPoints];
+    // Positive when both coordinates of the point are settled.
+    alignas(64) double margin[kPoints];
 };
 
 Pixels pixelsOf;
 
-// Plain loops over arrays, written so that the compiler can vectorise them.
+inline std::int64_t Bits(double d)
+{
+    std::int64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+// The same decisions as SettledPixel for every point, written without
+// branches or library calls so that the compiler can vectorise the loop,
+// for mappings under which no estimate can leave the range limit (checked
+// by the caller).  A coordinate is taken from the bits of r + 1.5 * 2^52,
+// which hold the nearest integer to r for |r| < 2^51.  The margin is
+// positive when both coordinates of the point are more than their bound
+// from a half; (0.5 - bound) - |r - nearest| rounds twice more than the
+// decision in SettledPixel, by less than 2^-54 each time, which the 2^-50
+// in the bound covers.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void EstimateAll(const SurfaceSamples& s, const AxisMap& cx, const AxisMap& cy, Pixels& out)
 {
+    const std::int64_t base = Bits(kShift);
+    const double halfX = 0.5 - cx.bound;
+    const double halfY = 0.5 - cy.bound;
     for (int k = 0; k < kPoints; ++k) {
         const double px = s.x[k];
         const double py = s.y[k];
         const double pz = s.z[k];
         const double rx = PixelEstimate(cx.a1, cx.a2, cx.a3, cx.scale, cx.offset, px, py, pz);
         const double ry = PixelEstimate(cy.a1, cy.a2, cy.a3, cy.scale, cy.offset, px, py, pz);
-        const double nx = (rx + kShift) - kShift;
-        const double ny = (ry + kShift) - kShift;
-        const bool goodX = std::fabs(rx) <= kRangeLimit && 0.5 - std::fabs(rx - nx) > cx.bound;
-        const bool goodY = std::fabs(ry) <= kRangeLimit && 0.5 - std::fabs(ry - ny) > cy.bound;
-        // Only a value checked to lie in range is converted.
-        out.column[k] = static_cast<std::int32_t>(goodX ? nx : 0.0);
-        out.row[k] = static_cast<std::int32_t>(goodY ? ny : 0.0);
-        out.unsettled[k] = static_cast<std::uint8_t>(!goodX) | static_cast<std::uint8_t>(!goodY << 1);
+        const double sx = rx + kShift;
+        const double sy = ry + kShift;
+        const double mx = halfX - std::fabs(rx - (sx - kShift));
+        const double my = halfY - std::fabs(ry - (sy - kShift));
+        out.margin[k] = mx < my ? mx : my;
+        out.column[k] = static_cast<std::int32_t>(Bits(sx) - base);
+        out.row[k] = static_cast<std::int32_t>(Bits(sy) - base);
     }
 }
 
 AxisMap MapOf(double a1, double a2, double a3, double scale, double offset, const double maxAbs[3])
 {
-    AxisMap m{a1, a2, a3, scale, offset, 0};
+    AxisMap m{a1, a2, a3, scale, offset, 0, 0};
     const double sumMax =
         std::fabs(a1) * maxAbs[0] + std::fabs(a2) * maxAbs[1] + std::fabs(a3) * maxAbs[2];
     // Beyond 2^1000 a projection might overflow a double: nothing is
     // settled then (the bound is made infinite).
     m.bound = sumMax < 0x1p1000 ? PixelBound(scale, offset, sumMax) : HUGE_VAL;
+    // |estimate| <= (1 + 2u)(|scale| |X'| + |offset|) + 2^-1074 and
+    // |X'| <= 1.002 sumMax + 2^-1071 (steps 3 and 4 of the derivation).
+    m.largest = 1.01 * (std::fabs(scale) * sumMax + std::fabs(offset)) + 1;
     return m;
 }
 
@@ -362,16 +438,35 @@ void PixelsOfAll(const Plotter& d, const SurfaceSamples& s, Pixels& out)
     // Past a quarter of a pixel the estimates would settle little; all of it
     // goes the exact way then.
     if (!(cx.bound < 0.25 && cy.bound < 0.25)) {
-        std::memset(out.unsettled, 3, sizeof out.unsettled);
-    } else {
+        std::fill(std::begin(out.margin), std::end(out.margin), -1.0);
+    } else if (cx.largest <= kRangeLimit && cy.largest <= kRangeLimit) {
         EstimateAll(s, cx, cy, out);
+    } else {
+        // Some points may lie too far out: each coordinate is checked.
+        for (int k = 0; k < kPoints; ++k) {
+            const double px = s.x[k];
+            const double py = s.y[k];
+            const double pz = s.z[k];
+            const bool settled =
+                SettledPixel(PixelEstimate(cx.a1, cx.a2, cx.a3, cx.scale, cx.offset, px, py, pz),
+                             cx.bound, out.column[k]) &&
+                SettledPixel(PixelEstimate(cy.a1, cy.a2, cy.a3, cy.scale, cy.offset, px, py, pz),
+                             cy.bound, out.row[k]);
+            out.margin[k] = settled ? 1.0 : -1.0;
+        }
     }
     for (int k = 0; k < kPoints; ++k) {
-        if (out.unsettled[k] == 0) [[likely]]
+        if (out.margin[k] > 0) [[likely]]
             continue;
-        counters.exactCoordinates += (out.unsettled[k] & 1) + (out.unsettled[k] >> 1);
+        const double px = s.x[k];
+        const double py = s.y[k];
+        const double pz = s.z[k];
+        std::int32_t unused;
+        counters.exactCoordinates +=
+            !SettledPixel(PixelEstimate(cx.a1, cx.a2, cx.a3, cx.scale, cx.offset, px, py, pz), cx.bound, unused) +
+            !SettledPixel(PixelEstimate(cy.a1, cy.a2, cy.a3, cy.scale, cy.offset, px, py, pz), cy.bound, unused);
         Point2D projected;
-        d.Project(Point3D{s.x[k], s.y[k], s.z[k]}, projected);
+        d.Project(Point3D{px, py, pz}, projected);
         out.column[k] = d.PixelX(projected.x);
         out.row[k] = d.PixelY(projected.y);
     }
@@ -386,7 +481,6 @@ void PixelsOfAll(const Plotter& d, const SurfaceSamples& s, Pixels& out)
 
 namespace {
 
-using fast::kMeshReach;
 
 void DrawMeshFromPixels(std::uint8_t* bits, std::size_t stride, int width, int height,
                         const fast::Pixels& px)
@@ -404,8 +498,20 @@ void DrawMeshFromPixels(std::uint8_t* bits, std::size_t stride, int width, int h
                               kBytesPerPixel * static_cast<std::size_t>(c)
                         : bits;
     }
-    // All mesh pixels share one colour, so the order of the segments cannot
-    // change the bitmap: each point draws its segment along v, then along u.
+    // All mesh pixels share one colour, so the order of writing cannot
+    // change the bitmap.  A point is an end of an accepted segment when it
+    // and a neighbour on its curves lie inside; it is written once.
+    for (int i = 0; i < kPerCurve; ++i) {
+        for (int j = 0; j < kPerCurve; ++j) {
+            const int p = i * kPerCurve + j;
+            const bool neighbour = (j > 0 && inside[p - 1]) || (j + 1 < kPerCurve && inside[p + 1]) ||
+                                   (i > 0 && inside[p - kPerCurve]) ||
+                                   (i + 1 < kPerCurve && inside[p + kPerCurve]);
+            if (inside[p] && neighbour)
+                Put(address[p], kMeshColour);
+        }
+    }
+    // The pixels between the ends: each point's segment along v, then along u.
     for (int i = 0; i < kPerCurve; ++i) {
         for (int j = 0; j < kPerCurve; ++j) {
             const int p = i * kPerCurve + j;
@@ -413,12 +519,12 @@ void DrawMeshFromPixels(std::uint8_t* bits, std::size_t stride, int width, int h
                 continue;
             const PixelPoint a{px.column[p], px.row[p]};
             if (j + 1 < kPerCurve && inside[p + 1])
-                fast::MeshSegment(table, bits, stride, address[p], a,
-                                  PixelPoint{px.column[p + 1], px.row[p + 1]}, kMeshColour);
+                fast::MeshSegmentInside(table, bits, stride, address[p], a,
+                                        PixelPoint{px.column[p + 1], px.row[p + 1]}, kMeshColour);
             if (i + 1 < kPerCurve && inside[p + kPerCurve])
-                fast::MeshSegment(table, bits, stride, address[p], a,
-                                  PixelPoint{px.column[p + kPerCurve], px.row[p + kPerCurve]},
-                                  kMeshColour);
+                fast::MeshSegmentInside(table, bits, stride, address[p], a,
+                                        PixelPoint{px.column[p + kPerCurve], px.row[p + kPerCurve]},
+                                        kMeshColour);
         }
     }
 }
@@ -430,7 +536,8 @@ bool DrawMeshAndBordersFast(Plotter& d)
     TBitmap& bitmap = d.Bitmap();
     const int width = d.ImageWidth();
     const int height = d.ImageHeight();
-    if (width != bitmap.Width() || height != bitmap.Height() || width < 1 || height < 1) {
+    if (width != bitmap.Width() || height != bitmap.Height() || width < 1 || height < 1 ||
+        bitmap.BytesPerLine() > fast::kLargestStride) {
         ++counters.declined;
         return false;
     }

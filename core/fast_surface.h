@@ -61,10 +61,12 @@ inline double PixelEstimate(double a1, double a2, double a3, double scale, doubl
 // a half, or too far out for the 32-bit range).
 bool SettledPixel(double estimate, double bound, std::int32_t& pixel);
 
-// The largest |dx| and |dy| of a mesh segment written from a pattern, and
-// of a pen segment.
+// The largest |dx| and |dy| of a mesh segment written from the small
+// patterns, from the large ones, and of a pen segment written from a
+// pattern.
 inline constexpr int kMeshReach = 7;
-inline constexpr int kPenReach = 12;
+inline constexpr int kLongReach = 17;
+inline constexpr int kPenReach = 17;
 
 // Writes the mesh segment from a to b, both inside the width x height
 // raster at `pixels` (rows `stride` bytes apart), as RasterLine writes it:

@@ -216,10 +216,11 @@ TEST(PenPatterns, LeaveLongSegmentsAndTheEdgeToThePen)
         PixelPoint a, b;
         bool applies;
     };
+    constexpr int reach = core::fast::kPenReach;
     const Row rows[] = {
-        {{20, 20}, {32, 32}, true},
-        {{20, 20}, {33, 20}, false}, // longer than the patterns reach
-        {{20, 20}, {20, 7}, false},
+        {{20, 20}, {20 + reach, 20 + reach}, true},
+        {{20, 20}, {20 + reach + 1, 20}, false}, // longer than the patterns reach
+        {{20, 20}, {20, 20 - reach - 1}, false},
         {{3, 20}, {10, 20}, true},
         {{2, 20}, {10, 20}, false},  // the pen could be clipped on the left
         {{40, 20}, {44, 20}, true},
