@@ -82,9 +82,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        // Only the aggregates arrive when only they are to be shown.
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration)
                 seconds[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+            else if (run.aggregate_name == "median")
+                medians[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -92,8 +98,10 @@ public:
     double Median(const std::string& name) const
     {
         const auto found = seconds.find(name);
-        if (found == seconds.end() || found->second.empty())
-            return 0;
+        if (found == seconds.end() || found->second.empty()) {
+            const auto median = medians.find(name);
+            return median == medians.end() ? 0 : median->second;
+        }
         std::vector<double> v = found->second;
         std::sort(v.begin(), v.end());
         const std::size_t n = v.size();
@@ -101,6 +109,7 @@ public:
     }
 
     std::map<std::string, std::vector<double>> seconds;
+    std::map<std::string, double> medians;
 };
 
 } // namespace
