@@ -500,28 +500,23 @@ void DrawMeshFromPixels(std::uint8_t* bits, std::size_t stride, int width, int h
     }
     // All mesh pixels share one colour, so the order of writing cannot
     // change the bitmap.  A point is an end of an accepted segment when it
-    // and a neighbour on its curves lie inside; it is written once.
-    for (int i = 0; i < kPerCurve; ++i) {
-        for (int j = 0; j < kPerCurve; ++j) {
-            const int p = i * kPerCurve + j;
-            const bool neighbour = (j > 0 && inside[p - 1]) || (j + 1 < kPerCurve && inside[p + 1]) ||
-                                   (i > 0 && inside[p - kPerCurve]) ||
-                                   (i + 1 < kPerCurve && inside[p + kPerCurve]);
-            if (inside[p] && neighbour)
-                Put(address[p], kMeshColour);
-        }
-    }
-    // The pixels between the ends: each point's segment along v, then along u.
+    // and a neighbour on its curves lie inside; it is written once, and
+    // then the pixels between the ends of its segment along v and of that
+    // along u.
     for (int i = 0; i < kPerCurve; ++i) {
         for (int j = 0; j < kPerCurve; ++j) {
             const int p = i * kPerCurve + j;
             if (!inside[p])
                 continue;
+            const bool alongV = j + 1 < kPerCurve && inside[p + 1];
+            const bool alongU = i + 1 < kPerCurve && inside[p + kPerCurve];
+            if (alongV || alongU || (j > 0 && inside[p - 1]) || (i > 0 && inside[p - kPerCurve]))
+                Put(address[p], kMeshColour);
             const PixelPoint a{px.column[p], px.row[p]};
-            if (j + 1 < kPerCurve && inside[p + 1])
+            if (alongV)
                 fast::MeshSegmentInside(table, bits, stride, address[p], a,
                                         PixelPoint{px.column[p + 1], px.row[p + 1]}, kMeshColour);
-            if (i + 1 < kPerCurve && inside[p + kPerCurve])
+            if (alongU)
                 fast::MeshSegmentInside(table, bits, stride, address[p], a,
                                         PixelPoint{px.column[p + kPerCurve], px.row[p + kPerCurve]},
                                         kMeshColour);
