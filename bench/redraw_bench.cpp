@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "ControlPanel/ControlPanel.h"
@@ -80,6 +81,9 @@ BENCHMARK(BM_CoreRedrawTurning);
 // closing ratios of the medians.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal.
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         // Only the aggregates arrive when only they are to be shown.
