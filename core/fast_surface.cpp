@@ -108,7 +108,9 @@ bool SettledPixel(double estimate, double bound, std::int32_t& pixel)
 // the segment (its first end when it has none in between): writing a pixel
 // twice in the mesh colour changes nothing, and a fixed count keeps the
 // writing free of branches.  Short segments, most of them, take the small
-// tier; longer ones up to kLongReach the large one; beyond it, the walk.
+// tier, longer ones the middle or the large one (a finer choice would cost
+// more in mispredicted branches than it saves in writes); beyond
+// kLongReach, the walk.
 
 namespace {
 
@@ -175,6 +177,7 @@ struct MeshTable {
     std::size_t stride = 0;
     bool made = false;
     MeshTier<kMeshReach> small;
+    MeshTier<kMiddleReach> middle;
     MeshTier<kLongReach> large;
 };
 
@@ -188,12 +191,14 @@ const MeshTable& MeshPatterns(std::size_t stride)
     MeshTable& t = meshTable;
     if (!t.made) {
         MakeTier(t.small);
+        MakeTier(t.middle);
         MakeTier(t.large);
         t.made = true;
         t.stride = 0;
     }
     if (t.stride != stride) {
         SetOffsets(t.small, stride);
+        SetOffsets(t.middle, stride);
         SetOffsets(t.large, stride);
         t.stride = stride;
     }
@@ -222,6 +227,10 @@ inline void MeshSegmentInside(const MeshTable& t, std::uint8_t* pixels, std::siz
     if (MeshTier<kMeshReach>::Holds(dx, dy)) [[likely]] {
         const auto& offsets = t.small.offsets[MeshTier<kMeshReach>::Index(dx, dy)];
         for (int k = 0; k < MeshTier<kMeshReach>::kSlots; ++k)
+            Put(first + offsets[k], colour);
+    } else if (MeshTier<kMiddleReach>::Holds(dx, dy)) {
+        const auto& offsets = t.middle.offsets[MeshTier<kMiddleReach>::Index(dx, dy)];
+        for (int k = 0; k < MeshTier<kMiddleReach>::kSlots; ++k)
             Put(first + offsets[k], colour);
     } else if (MeshTier<kLongReach>::Holds(dx, dy)) {
         const auto& offsets = t.large.offsets[MeshTier<kLongReach>::Index(dx, dy)];
@@ -263,6 +272,12 @@ constexpr int kPenSide = 2 * kPenReach + 1;
 // then some: a segment at least this far from every edge is not clipped.
 constexpr int kPenMargin = kBorderPenWidth;
 
+// The pen sets every pixel within half its width of either end; for the
+// border pen (width 3) that is the 3 x 3 block around each end.
+static_assert(kBorderPenWidth == 3);
+constexpr std::uint32_t kEndBlock = 9;
+inline bool AroundFirstEnd(int x, int y) { return x >= -1 && x <= 1 && y >= -1 && y <= 1; }
+
 struct PenTable {
     std::size_t stride = 0;
     bool made = false;
@@ -270,6 +285,9 @@ struct PenTable {
     std::vector<std::uint32_t> first;
     std::vector<PixelPoint> pixels;
     std::vector<std::int32_t> offsets;
+    // Whether every pattern ends with the whole block around its first end
+    // (the pen's rule makes it so; checked rather than trusted).
+    bool blockLast = false;
 };
 
 PenTable penTable;
@@ -294,17 +312,29 @@ const PenTable& PenPatterns(std::size_t stride)
                 PenLine(scratch.data(), kSide * kBytesPerPixel, kSide, kSide, pen, kCentre, kCentre,
                         kCentre + dx, kCentre + dy);
                 first.push_back(static_cast<std::uint32_t>(pixels.size()));
-                for (int y = 0; y < kSide; ++y)
-                    for (int x = 0; x < kSide; ++x)
-                        if (scratch[(static_cast<std::size_t>(y) * kSide + x) * kBytesPerPixel] != 0)
-                            pixels.push_back({x - kCentre, y - kCentre});
+                // The block around the first end last, so that a pattern
+                // without it is a prefix.
+                for (const bool block : {false, true})
+                    for (int y = 0; y < kSide; ++y)
+                        for (int x = 0; x < kSide; ++x)
+                            if (scratch[(static_cast<std::size_t>(y) * kSide + x) * kBytesPerPixel] != 0 &&
+                                AroundFirstEnd(x - kCentre, y - kCentre) == block)
+                                pixels.push_back({x - kCentre, y - kCentre});
             }
         }
         first.push_back(static_cast<std::uint32_t>(pixels.size()));
+        bool blockLast = true;
+        for (std::size_t i = 0; i + 1 < first.size(); ++i) {
+            std::uint32_t inBlock = 0;
+            for (std::uint32_t k = first[i]; k < first[i + 1]; ++k)
+                inBlock += AroundFirstEnd(pixels[k].x, pixels[k].y);
+            blockLast = blockLast && inBlock == kEndBlock;
+        }
         std::vector<std::int32_t> offsets(pixels.size());
         t.first.swap(first);
         t.pixels.swap(pixels);
         t.offsets.swap(offsets);
+        t.blockLast = blockLast;
         t.made = true;
         t.stride = 0;
     }
@@ -329,14 +359,18 @@ inline bool PenPatternApplies(int width, int height, PixelPoint a, PixelPoint b)
            std::min(a.y, b.y) >= kPenMargin && std::max(a.y, b.y) < height - kPenMargin;
 }
 
+// The pen's pixels of the segment from a to b; without the block around a
+// when `joined`, for a segment that starts where the one before it in the
+// same colour ended: that one's end set the block already.
 inline void PenSegmentFromPattern(const PenTable& t, std::uint8_t* pixels, std::size_t stride,
-                                  PixelPoint a, PixelPoint b, TRgb colour)
+                                  PixelPoint a, PixelPoint b, TRgb colour, bool joined)
 {
     const int index = (b.y - a.y + kPenReach) * kPenSide + (b.x - a.x + kPenReach);
     std::uint8_t* origin = pixels + static_cast<std::size_t>(a.y) * stride +
                            kBytesPerPixel * static_cast<std::size_t>(a.x);
     const std::int32_t* offsets = t.offsets.data();
-    for (std::uint32_t k = t.first[index]; k < t.first[index + 1]; ++k)
+    const std::uint32_t end = t.first[index + 1] - (joined && t.blockLast ? kEndBlock : 0);
+    for (std::uint32_t k = t.first[index]; k < end; ++k)
         Put(origin + offsets[k], colour);
 }
 
@@ -347,7 +381,7 @@ bool WritePenSegment(std::uint8_t* pixels, std::size_t stride, int width, int he
 {
     if (!PenPatternApplies(width, height, a, b))
         return false;
-    PenSegmentFromPattern(PenPatterns(stride), pixels, stride, a, b, colour);
+    PenSegmentFromPattern(PenPatterns(stride), pixels, stride, a, b, colour, false);
     return true;
 }
 
@@ -575,7 +609,7 @@ bool DrawMeshAndBordersFast(Plotter& d)
             const PixelPoint from{px.column[base + k], px.row[base + k]};
             const PixelPoint to{px.column[base + k + 1], px.row[base + k + 1]};
             if (fast::PenPatternApplies(width, height, from, to)) {
-                fast::PenSegmentFromPattern(penTable, bits, stride, from, to, colour);
+                fast::PenSegmentFromPattern(penTable, bits, stride, from, to, colour, k > 0);
             } else {
                 canvas.Pen.Color = static_cast<TColor>(colour.red) + 256u * colour.green +
                                    65536u * colour.blue;

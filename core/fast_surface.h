@@ -62,9 +62,10 @@ inline double PixelEstimate(double a1, double a2, double a3, double scale, doubl
 bool SettledPixel(double estimate, double bound, std::int32_t& pixel);
 
 // The largest |dx| and |dy| of a mesh segment written from the small
-// patterns, from the large ones, and of a pen segment written from a
-// pattern.
-inline constexpr int kMeshReach = 7;
+// patterns, from the middle ones, from the large ones, and of a pen
+// segment written from a pattern.
+inline constexpr int kMeshReach = 5;
+inline constexpr int kMiddleReach = 9;
 inline constexpr int kLongReach = 17;
 inline constexpr int kPenReach = 17;
 
