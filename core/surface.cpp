@@ -1,9 +1,9 @@
 #include "surface.h"
 
+#include "fast_surface.h"
 #include "plotter.h"
 #include "runtime/extended.h"
 #include "runtime/number_text.h"
-#include "fast_surface.h"
 #include "surface_cache.h"
 
 using rt::Extended;
