@@ -253,28 +253,34 @@ void WideLine(const Target& t, std::int64_t ax, std::int64_t ay, std::int64_t bx
 
 } // namespace
 
+void PenLine(std::uint8_t* pixels, std::size_t stride, int width, int height, const TPen& pen,
+             int x0, int y0, int x1, int y1)
+{
+    if (width == 0 || height == 0)
+        return;
+    Target t{};
+    t.pixels = pixels;
+    t.stride = stride;
+    t.width = width;
+    t.height = height;
+    t.red = static_cast<std::uint8_t>(pen.Color & 0xFFu);
+    t.green = static_cast<std::uint8_t>((pen.Color >> 8) & 0xFFu);
+    t.blue = static_cast<std::uint8_t>((pen.Color >> 16) & 0xFFu);
+
+    if (pen.Width <= 1)
+        ThinLine(t, x0, y0, x1, y1);
+    else
+        WideLine(t, x0, y0, x1, y1, pen.Width);
+}
+
 void TCanvas::LineTo(int x, int y)
 {
     const int fromX = penX_;
     const int fromY = penY_;
     penX_ = x;
     penY_ = y;
-    if (bitmap_.Width() == 0 || bitmap_.Height() == 0)
-        return;
-
-    Target t{};
-    t.pixels = bitmap_.pixels_.data();
-    t.stride = bitmap_.BytesPerLine();
-    t.width = bitmap_.Width();
-    t.height = bitmap_.Height();
-    t.red = static_cast<std::uint8_t>(Pen.Color & 0xFFu);
-    t.green = static_cast<std::uint8_t>((Pen.Color >> 8) & 0xFFu);
-    t.blue = static_cast<std::uint8_t>((Pen.Color >> 16) & 0xFFu);
-
-    if (Pen.Width <= 1)
-        ThinLine(t, fromX, fromY, x, y);
-    else
-        WideLine(t, fromX, fromY, x, y, Pen.Width);
+    PenLine(bitmap_.pixels_.data(), bitmap_.BytesPerLine(), bitmap_.Width(), bitmap_.Height(), Pen,
+            fromX, fromY, x, y);
 }
 
 void Enlarge(const TBitmap& from, int factor, TBitmap& into)

@@ -53,6 +53,13 @@ struct TPen {
 
 class TBitmap;
 
+// The pen's line from (x0, y0) to (x1, y1) in `pen`'s colour and width,
+// clipped to a 24-bit raster of width x height pixels whose rows start
+// `stride` bytes apart at `pixels`: what TCanvas::LineTo draws.  Exposed so
+// that pixel patterns of pen lines can be made by the pen itself.
+void PenLine(std::uint8_t* pixels, std::size_t stride, int width, int height, const TPen& pen,
+             int x0, int y0, int x1, int y1);
+
 class TCanvas {
 public:
     explicit TCanvas(TBitmap& bitmap) : bitmap_(bitmap) {}
@@ -87,6 +94,8 @@ public:
     // first.  A row outside the bitmap throws std::out_of_range.
     std::uint8_t* ScanLine(int row);
     const std::uint8_t* ScanLine(int row) const;
+    // Rows follow each other at this distance: row r starts at
+    // ScanLine(0) + r * BytesPerLine().
     std::size_t BytesPerLine() const { return stride_; }
     // All rows, row 0 first, for encoders and displays; not counted as a
     // fetch, and null for an empty bitmap.

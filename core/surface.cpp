@@ -1,5 +1,6 @@
 #include "surface.h"
 
+#include "fast_surface.h"
 #include "plotter.h"
 #include "runtime/extended.h"
 #include "surface_cache.h"
@@ -107,6 +108,13 @@ void MeshPoint(const core::Plotter& d, Point3D& p)
 
 namespace core {
 
+const BorderStep kBorderSteps[kBorderCount] = {
+    {BorderU0, true, {255, 0, 0}},
+    {BorderV1, true, {0, 128, 0}},
+    {BorderV0, true, {96, 0, 64}},
+    {BorderU1, false, {160, 160, 0}},
+};
+
 namespace {
 
 // One family of mesh curves: the outer parameter (the field `outer`, U for
@@ -136,7 +144,7 @@ void DrawMeshFamily(Plotter& d, double Plotter::*outer, double Plotter::*outerSt
             SetEdges(d.U, last);
         else
             SetEdges(last, d.V);
-        d.PlotPolyline(CurvePoints, i, 200, 0, 0);
+        d.PlotPolyline(CurvePoints, i, kMeshColour.red, kMeshColour.green, kMeshColour.blue);
         d.*outer = rt::Store(static_cast<Extended>(d.*outer) + d.*outerStep);
         ++curve;
     }
@@ -144,17 +152,16 @@ void DrawMeshFamily(Plotter& d, double Plotter::*outer, double Plotter::*outerSt
 
 // Samples one border curve over the field U into CurvePoints and draws it
 // with the pen.  `inclusive` selects the test 1 + DU >= U over 1 + DU > U.
-void DrawBorder(Plotter& d, BorderRoutine border, bool inclusive, std::uint8_t red,
-                std::uint8_t green, std::uint8_t blue)
+void DrawBorder(Plotter& d, const BorderStep& step)
 {
     std::uint16_t i = 0;
     d.U = 0;
-    while (inclusive ? Extended(1) + d.DU >= d.U : Extended(1) + d.DU > d.U) {
-        BorderCache::At(border, d.U, CurvePoints[i]);
+    while (step.inclusive ? Extended(1) + d.DU >= d.U : Extended(1) + d.DU > d.U) {
+        BorderCache::At(step.routine, d.U, CurvePoints[i]);
         ++i;
         d.U = rt::Store(static_cast<Extended>(d.U) + d.DU);
     }
-    d.PenPolyline(CurvePoints, i, red, green, blue);
+    d.PenPolyline(CurvePoints, i, step.colour.red, step.colour.green, step.colour.blue);
 }
 
 } // namespace
@@ -170,8 +177,8 @@ void DrawMesh(Plotter& d)
 {
     // The parameters are accumulated in the fields, not computed as i * 0.02;
     // the bound 1 + DU is formed in extended precision at every test.
-    d.DU = 0.02;
-    d.DV = 0.02;
+    d.DU = kParameterStep;
+    d.DV = kParameterStep;
     MeshCache::Validate();
     DrawMeshFamily(d, &Plotter::U, &Plotter::DU, &Plotter::V, &Plotter::DV);
     DrawMeshFamily(d, &Plotter::V, &Plotter::DV, &Plotter::U, &Plotter::DU);
@@ -179,17 +186,27 @@ void DrawMesh(Plotter& d)
 
 void DrawBorders(Plotter& d)
 {
-    d.Bitmap().Canvas().Pen.Width = 3;
-    DrawBorder(d, BorderU0, true, 255, 0, 0);
-    DrawBorder(d, BorderV1, true, 0, 128, 0);
-    DrawBorder(d, BorderV0, true, 96, 0, 64);
-    DrawBorder(d, BorderU1, false, 160, 160, 0);
+    d.Bitmap().Canvas().Pen.Width = kBorderPenWidth;
+    for (const BorderStep& step : kBorderSteps)
+        DrawBorder(d, step);
 }
+
+namespace {
+DrawingPath drawingPath = DrawingPath::Fast;
+} // namespace
+
+void SetDrawingPath(DrawingPath path) { drawingPath = path; }
+
+DrawingPath CurrentDrawingPath() { return drawingPath; }
 
 void DrawSurface(Plotter& d, double alfa, double beta)
 {
     SetWorldWindow(d);
     d.SetAxonometry(alfa, beta);
+    // The fast path draws only when it has made sure that nothing raises;
+    // otherwise it has changed nothing, and the steps run as written.
+    if (drawingPath == DrawingPath::Fast && !d.Observer && DrawMeshAndBordersFast(d))
+        return;
     DrawMesh(d);
     DrawBorders(d);
 }

@@ -2,6 +2,7 @@
 // The Coons patch and its drawing: the four border curves, the corner
 // points, the border points of the mesh point being built, the curve buffer,
 // the mesh point, and the steps that draw the surface into a plotter.
+#include "bitmap.h"
 #include "geometry.h"
 #include "runtime/extended.h"
 
@@ -52,6 +53,32 @@ extern Point3D P01;
 extern PointArray CurvePoints;
 
 namespace core {
+
+// How DrawSurface draws the mesh and the border curves.  Exact runs the
+// steps below as written; Fast (the default) projects every point once in
+// double precision with a proven error bound, recomputes through the exact
+// routines any coordinate the bound cannot settle, and writes precomputed
+// pixel patterns.  Both give the same bitmap bytes, plotter fields, globals,
+// pen and errors; Fast hands the whole redraw to Exact whenever an exact
+// routine would raise, or an observer is set.  Only the bitmap's count of
+// row fetches differs.
+enum class DrawingPath { Exact, Fast };
+void SetDrawingPath(DrawingPath path);
+DrawingPath CurrentDrawingPath();
+
+// The mesh colour and the border curves in drawing order, with their loop
+// test (1 + DU >= U when inclusive, 1 + DU > U otherwise) and colour.
+inline constexpr TRgb kMeshColour{200, 0, 0};
+struct BorderStep {
+    BorderRoutine routine;
+    bool inclusive;
+    TRgb colour;
+};
+inline constexpr int kBorderCount = 4;
+inline constexpr int kBorderPenWidth = 3;
+// DU and DV, set at every redraw.
+inline constexpr double kParameterStep = 0.02;
+extern const BorderStep kBorderSteps[kBorderCount];
 
 // Drawing the surface at the two angles (degrees) into `d`, with its world
 // window X1, X2, Y1 and the corners as they stand, in these steps; an error

@@ -1,10 +1,13 @@
 #include "surface_cache.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 
 #include "plotter.h"
+#include "runtime/extended.h"
 
 namespace core {
 
@@ -116,5 +119,134 @@ void MeshCache::Point(const Plotter& d, int uIndex, int vIndex, Point3D& p)
 {
     meshMemo.Point(d, uIndex, vIndex, p);
 }
+
+namespace {
+
+constexpr int kPerCurve = SurfaceSamples::kPerCurve;
+
+// The values the drawing's loops give U and V, accumulated as they do it,
+// and whether every loop, under either test, takes kPerCurve steps.
+struct ParameterRun {
+    bool regular = false;
+    double params[kPerCurve + 1] = {};
+};
+
+ParameterRun MakeParameterRun()
+{
+    using rt::Extended;
+    ParameterRun run;
+    const double step = kParameterStep;
+    double t = 0;
+    int strict = -1;
+    int inclusive = -1;
+    for (int i = 0; i <= kPerCurve; ++i) {
+        run.params[i] = t;
+        if (strict < 0 && !(Extended(1) + step > t))
+            strict = i;
+        if (inclusive < 0 && !(Extended(1) + step >= t))
+            inclusive = i;
+        t = rt::Store(static_cast<Extended>(t) + step);
+    }
+    run.regular = strict == kPerCurve && inclusive == kPerCurve;
+    return run;
+}
+
+// Puts back what building the samples borrows.
+class Borrowed {
+public:
+    explicit Borrowed(Plotter& d)
+        : d_(d), u_(d.U), v_(d.V), edges_{EdgeU0, EdgeU1, EdgeV0, EdgeV1} {}
+    ~Borrowed()
+    {
+        d_.U = u_;
+        d_.V = v_;
+        EdgeU0 = edges_[0];
+        EdgeU1 = edges_[1];
+        EdgeV0 = edges_[2];
+        EdgeV1 = edges_[3];
+    }
+    Borrowed(const Borrowed&) = delete;
+    Borrowed& operator=(const Borrowed&) = delete;
+
+private:
+    Plotter& d_;
+    double u_;
+    double v_;
+    Point3D edges_[4];
+};
+
+double Magnitude(double a)
+{
+    // A NaN counts as unbounded.
+    return a == a ? std::fabs(a) : HUGE_VAL;
+}
+
+class SampleMemo {
+public:
+    const SurfaceSamples* Current(Plotter& d)
+    {
+        static const ParameterRun run = MakeParameterRun();
+        if (!run.regular)
+            return nullptr;
+        const Point3D corners[4] = {P00, P10, P11, P01};
+        if (built_ && std::memcmp(corners, corners_, sizeof corners) == 0)
+            return &samples_;
+        built_ = false;
+        Build(d, run);
+        std::memcpy(corners_, corners, sizeof corners);
+        built_ = true;
+        return &samples_;
+    }
+
+private:
+    void Build(Plotter& d, const ParameterRun& run)
+    {
+        SurfaceSamples& s = samples_;
+        std::copy(std::begin(run.params), std::end(run.params), std::begin(s.params));
+        MeshCache::Validate();
+        {
+            const Borrowed borrowed(d);
+            for (int i = 0; i < kPerCurve; ++i) {
+                for (int j = 0; j < kPerCurve; ++j) {
+                    d.U = run.params[i];
+                    d.V = run.params[j];
+                    Point3D p;
+                    MeshCache::Point(d, i, j, p);
+                    Put(i * kPerCurve + j, p);
+                }
+            }
+        }
+        for (int b = 0; b < kBorderCount; ++b) {
+            for (int k = 0; k < kPerCurve; ++k) {
+                Point3D p;
+                BorderCache::At(kBorderSteps[b].routine, run.params[k], p);
+                Put(SurfaceSamples::kMeshPoints + b * kPerCurve + k, p);
+            }
+        }
+        s.maxAbs[0] = s.maxAbs[1] = s.maxAbs[2] = 0;
+        for (int k = 0; k < SurfaceSamples::kPoints; ++k) {
+            s.maxAbs[0] = std::max(s.maxAbs[0], Magnitude(s.x[k]));
+            s.maxAbs[1] = std::max(s.maxAbs[1], Magnitude(s.y[k]));
+            s.maxAbs[2] = std::max(s.maxAbs[2], Magnitude(s.z[k]));
+        }
+    }
+
+    void Put(int k, const Point3D& p)
+    {
+        samples_.x[k] = p.x;
+        samples_.y[k] = p.y;
+        samples_.z[k] = p.z;
+    }
+
+    bool built_ = false;
+    Point3D corners_[4] = {};
+    SurfaceSamples samples_{};
+};
+
+SampleMemo sampleMemo;
+
+} // namespace
+
+const SurfaceSamples* SampleCache::Current(Plotter& d) { return sampleMemo.Current(d); }
 
 } // namespace core

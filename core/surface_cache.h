@@ -17,6 +17,10 @@
 //   from those its points were built with (checked at every redraw, by
 //   MeshCache::Validate); the border curves are fixed, so the border cache
 //   is never cleared.
+// - The sample cache holds copies of what the two caches give for every
+//   point of a redraw, rebuilt when the corners change.  Building it
+//   changes no field and no global: the U, V and border point globals it
+//   borrows are put back, also when a computation raises.
 //
 // Why: the mesh and the border samples do not depend on the view, and
 // computing them anew is most of a redraw's work, since the exponential and
@@ -29,6 +33,26 @@
 namespace core {
 
 class Plotter;
+
+// Every point a redraw computes without regard to the view, in one block
+// for a drawing path that projects them all at once.
+struct SurfaceSamples {
+    // Points per curve, and curves per family.
+    static constexpr int kPerCurve = 51;
+    static constexpr int kMeshPoints = kPerCurve * kPerCurve;
+    static constexpr int kPoints = kMeshPoints + kBorderCount * kPerCurve;
+    // The values U and V take in the drawing's loops, 0, 0.02, ... 1 + 2^-51,
+    // and at kPerCurve the value that ends every one of those loops.
+    double params[kPerCurve + 1];
+    // Mesh point (i, j), with i the index of u and j that of v, at
+    // i * kPerCurve + j; sample k of border curve b (in the drawing order of
+    // kBorderSteps) at kMeshPoints + b * kPerCurve + k.
+    alignas(64) double x[kPoints];
+    alignas(64) double y[kPoints];
+    alignas(64) double z[kPoints];
+    // The largest magnitude of x, of y and of z over all the points.
+    double maxAbs[3];
+};
 
 namespace BorderCache {
 // `routine` at the double `t`, converted to the 40-bit parameter, exactly as
@@ -43,5 +67,14 @@ void Validate();
 // of the drawing's 0.02 steps, into `p`.
 void Point(const Plotter& d, int uIndex, int vIndex, Point3D& p);
 } // namespace MeshCache
+
+namespace SampleCache {
+// The samples for the corners as they stand, or null when the drawing's
+// loops would not take kPerCurve steps each.  Mesh points are taken from
+// MeshCache with the plotter's U and V set to each pair of parameters;
+// U, V and the border point globals are put back afterwards, also when a
+// computation raises (the error passes on and nothing is kept).
+const SurfaceSamples* Current(Plotter& d);
+} // namespace SampleCache
 
 } // namespace core
