@@ -4,7 +4,7 @@
 // processor.  Uses nothing but the core.
 //
 //   picture_digest [--window X1 X2 Y1]... [--alfa FIRST LAST] [--beta FIRST LAST]
-//                  [--shard K N] [--pairs FILE]
+//                  [--shard K N] [--pairs FILE] [--path exact|fast]
 //   picture_digest --arithmetic
 //
 // Without --pairs: every whole-degree pair of the two ranges (default
@@ -195,7 +195,7 @@ std::string Line(core::Picture& picture, const Pair& pair, const std::string& ou
 {
     std::fprintf(stderr,
                  "picture_digest: %s\nusage: picture_digest [--window X1 X2 Y1]... [--alfa FIRST LAST] "
-                 "[--beta FIRST LAST] [--shard K N] [--pairs FILE]\n",
+                 "[--beta FIRST LAST] [--shard K N] [--pairs FILE] [--path exact|fast]\n",
                  why);
     std::exit(2);
 }
@@ -267,6 +267,14 @@ int main(int argc, char** argv)
             if (shards < 1 || shard < 0 || shard >= shards)
                 Usage("--shard K N needs 0 <= K < N");
             i += 2;
+        } else if (a == "--path") {
+            // The drawing's own routines alone, or (the default) with the
+            // fast path the program draws with.
+            need(1);
+            const std::string path = argv[++i];
+            if (path != "exact" && path != "fast")
+                Usage("--path takes exact or fast");
+            core::SetDrawingPath(path == "exact" ? core::DrawingPath::Exact : core::DrawingPath::Fast);
         } else if (a == "--arithmetic") {
             std::puts(PALVORAN_SOFT_EXTENDED ? "soft" : "x87");
             return 0;
