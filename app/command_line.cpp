@@ -7,7 +7,8 @@
 #include "quoted.h"
 
 #define PALVORAN_SYNOPSIS \
-    "palvoran [--render FILE [--x1 TEXT] [--x2 TEXT] [--y1 TEXT] [--alfa TEXT] [--beta TEXT] [--scale N]]" \
+    "palvoran [--render FILE [--x1 TEXT] [--x2 TEXT] [--y1 TEXT] [--alfa TEXT] [--beta TEXT] [--scale N]" \
+    " [--axes]]" \
     " | [--turntable FILE.gif [--from A] [--to B] [--step S] [--beta TEXT] [--delay MS]" \
     " [--x1 TEXT] [--x2 TEXT] [--y1 TEXT]] | --help | --version"
 
@@ -34,6 +35,9 @@ const char* const kHelp =
     "  --beta TEXT     the text typed into the vertical angle (default 30)\n"
     "  --scale N       a PNG, BMP or PPM picture enlarged N times (1 to 8), each\n"
     "                  pixel an N x N block\n"
+    "  --axes          draw the images of the axes over the picture, with their\n"
+    "                  foreshortening ratios and the angles between them\n"
+    "                  (PNG, BMP and PPM)\n"
     "  --turntable FILE\n"
     "                  write an animated GIF, one frame per horizontal angle,\n"
     "                  each the picture --render draws for it; a frame whose\n"
@@ -71,7 +75,7 @@ const char* const kVersion = "palvoran " PALVORAN_VERSION;
 
 namespace {
 
-enum class Id { Render, X1, X2, Y1, Alfa, Beta, Scale, Turntable, From, To, Step, Delay, Help, Version, Count };
+enum class Id { Render, X1, X2, Y1, Alfa, Beta, Scale, Axes, Turntable, From, To, Step, Delay, Help, Version, Count };
 
 struct Option {
     std::string_view name;
@@ -79,9 +83,10 @@ struct Option {
     bool takesValue;
 };
 
-constexpr std::array<Option, 16> kOptions{{
+constexpr std::array<Option, 17> kOptions{{
     {"--render", Id::Render, true},
     {"--scale", Id::Scale, true},
+    {"--axes", Id::Axes, false},
     {"--turntable", Id::Turntable, true},
     {"--from", Id::From, true},
     {"--to", Id::To, true},
@@ -229,6 +234,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         if (!option->takesValue) {
             if (value)
                 return Refuse("option " + Quoted(name) + " takes no value");
+            c.axes = c.axes || option->id == Id::Axes;
             continue;
         }
         if (!value) {
@@ -288,6 +294,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         return Refuse("the turntable turns the horizontal angle: use --from, --to and --step, not '--alfa'");
     if (!render && given(Id::Scale))
         return Refuse("option '--scale' goes with --render FILE");
+    if (!render && given(Id::Axes))
+        return Refuse("option '--axes' goes with --render FILE");
+    if (const auto format = PictureFormatOf(c.file); render && c.axes && format && !IsRaster(*format))
+        return Refuse("option '--axes' draws over PNG, BMP and PPM pictures");
     if (const auto format = PictureFormatOf(c.file); render && c.scale != 1 && format && !IsRaster(*format))
         return Refuse("option '--scale' enlarges PNG, BMP and PPM pictures; SVG and PDF are sharp at any size");
     if (const auto format = PictureFormatOf(c.file); turntable && format != PictureFormat::Gif)

@@ -20,6 +20,7 @@ struct CommandLine {
     std::string file;                  // --render FILE or --turntable FILE
     std::optional<std::string> x1, x2, y1, alfa, beta;
     int scale = 1;                     // --scale: a raster picture enlarged 1 to 8 times
+    bool axes = false;                 // --axes: the axes figure over the picture
     // --turntable: the horizontal angles from, to, in steps of step, each
     // frame shown for delay milliseconds.
     int from = 1;

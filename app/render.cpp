@@ -8,6 +8,7 @@
 
 #include "core/surface.h"
 #include "core/world_window.h"
+#include "axes_picture.h"
 #include "picture_file.h"
 #include "vector_picture.h"
 #include "runtime/number_text.h"
@@ -105,7 +106,7 @@ int Render(const CommandLine& request)
         request.file == "-" ? std::optional(PictureFormat::Png) : PictureFormatOf(request.file);
     const bool vector = format == PictureFormat::Svg || format == PictureFormat::Pdf;
     PolylineRecorder recorder;
-    const Rendering rendering = Draw(request, vector ? &recorder : nullptr);
+    Rendering rendering = Draw(request, vector ? &recorder : nullptr);
     if (!rendering.error.empty()) {
         std::cerr << rendering.error << '\n';
         return 1;
@@ -115,6 +116,9 @@ int Render(const CommandLine& request)
         const VectorPicture picture = VectorPictureOf(*rendering.picture, recorder);
         failure = SaveBytes(format == PictureFormat::Svg ? SvgText(picture) : PdfBytes(picture), request.file);
     } else {
+        // Over the finished picture, from the axonometry it was drawn with.
+        if (request.axes)
+            DrawAxes(rendering.picture->Bitmap(), AxesFigureOf(*rendering.picture));
         const core::TBitmap* bitmap = &rendering.picture->Bitmap();
         core::TBitmap enlarged;
         if (request.scale > 1) {

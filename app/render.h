@@ -20,6 +20,7 @@ struct Rendering {
 Rendering Draw(const CommandLine& request, core::PolylineObserver* observer = nullptr);
 
 // Draws `request` and writes the picture to its file ("-": PNG on standard
-// output): a raster picture enlarged as asked, or the vector picture.  Returns the process's exit status: 0, or 1 after an arithmetic
+// output): a raster picture, with the axes over it and enlarged as asked,
+// or the vector picture.  Returns the process's exit status: 0, or 1 after an arithmetic
 // error or a file that could not be written (reported on stderr).
 int Render(const CommandLine& request);

@@ -41,6 +41,7 @@ TEST(CommandLineTest, Actions)
         {{"--render", "a.svg"}, Action::Render},
         {{"--render", "a.pdf", "--alfa", "40"}, Action::Render},
         {{"--render", "a.png", "--scale", "8"}, Action::Render},
+        {{"--render", "a.png", "--axes", "--scale", "2"}, Action::Render},
         {{"--turntable", "t.gif"}, Action::Turntable},
         {{"--turntable=t.GIF", "--from", "-30", "--to", "-90", "--step", "-3", "--delay", "0"}, Action::Turntable},
         {{"--turntable", "t.gif", "--beta", "45", "--x1", "-2"}, Action::Turntable},
@@ -103,6 +104,9 @@ TEST(CommandLineTest, RefusalsNameTheWordAtFault)
         {{"--render", "a.svg", "--scale", "2"},
          "option '--scale' enlarges PNG, BMP and PPM pictures; SVG and PDF are sharp at any size"},
         {{"--scale", "2"}, "option '--scale' goes with --render FILE"},
+        {{"--axes"}, "option '--axes' goes with --render FILE"},
+        {{"--render", "a.pdf", "--axes"}, "option '--axes' draws over PNG, BMP and PPM pictures"},
+        {{"--render", "a.png", "--axes=1"}, "option '--axes' takes no value"},
         {{"--turntable", "t.png"}, "option '--turntable' writes an animated GIF: give a .gif file name"},
         {{"--turntable", "t.gif", "--render", "a.png"}, "--render and --turntable each write a file of their own: give one"},
         {{"--turntable", "t.gif", "--alfa", "3"},
@@ -234,7 +238,7 @@ TEST(CommandLineTest, HelpNamesEveryOptionAndExitStatus)
     EXPECT_TRUE(help.starts_with("Usage: " + usage.substr(7) + "\n")) << help;
     EXPECT_TRUE(help.ends_with("\n"));
     for (const char* option : {"--render FILE", "--x1 TEXT", "--x2 TEXT", "--y1 TEXT", "--alfa TEXT",
-                               "--beta TEXT", "--scale N", "--turntable FILE", "--from A", "--to B", "--step S",
+                               "--beta TEXT", "--scale N", "--axes", "--turntable FILE", "--from A", "--to B", "--step S",
                                "--delay MS", "-h, --help", "-v, --version"})
     {
         // Each at the start of a line, its meaning after it or on the next.

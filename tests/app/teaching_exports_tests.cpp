@@ -79,6 +79,21 @@ TEST_F(TeachingExports, VectorPicturesAreWrittenOnlyForAPictureWithoutError)
     }
 }
 
+TEST_F(TeachingExports, AxesAreDrawnOverThePictureOnlyWhenAskedFor)
+{
+    const QImage plain = Rendered({"--alfa", "35"});
+    const QImage withAxes = Rendered({"--alfa", "35", "--axes"});
+    ASSERT_EQ(withAxes.size(), plain.size());
+    int changed = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixel(x, y) != withAxes.pixel(x, y)) {
+                ++changed;
+                EXPECT_TRUE(withAxes.pixel(x, y) == qRgb(0, 0, 255) || withAxes.pixel(x, y) == qRgb(255, 255, 255));
+            }
+    EXPECT_GT(changed, 500);
+}
+
 struct CloseGif {
     void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
 };

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/axes_figure.h"
 #include "app/axes_overlay.h"
 #include "app/viewer_actions.h"
 #include "tests/support/pixels.h"
@@ -370,6 +371,7 @@ TEST_F(ViewerActionsTest, AxesRunAsTheAxonometryMapsTheAxes)
         EXPECT_NEAR(figure.angles[0] + figure.angles[1] + figure.angles[2], 360, 1e-9) << c.alfa << "/" << c.beta;
     }
     EXPECT_EQ(TwoDecimals(0.935), "0.94");
+    EXPECT_EQ(TwoDecimals(NAN), "-");
     EXPECT_TRUE(errors.empty());
 }
 

@@ -1,0 +1,86 @@
+#include "axes_figure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Long enough to reach past the surface, which lies within half a unit of
+// the origin along each axis.
+constexpr double kAxisLength = 0.8;
+// How far beyond an axis's end its label starts, and how far from the
+// origin the angles stand, in pixels.
+constexpr double kLabelGap = 10;
+constexpr double kAngleDistance = 55;
+
+double Length(const Point2D& v) { return std::hypot(v.x, v.y); }
+
+double Degrees(const Point2D& a, const Point2D& b)
+{
+    const double la = Length(a);
+    const double lb = Length(b);
+    if (!(la > 0) || !(lb > 0))
+        return NAN;
+    const double c = std::clamp((a.x * b.x + a.y * b.y) / (la * lb), -1.0, 1.0);
+    return std::acos(c) * 180 / M_PI;
+}
+
+} // namespace
+
+std::string TwoDecimals(double value)
+{
+    if (!std::isfinite(value))
+        return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+AxesFigure AxesFigureOf(const core::Plotter& plotter)
+{
+    AxesFigure figure;
+    if (plotter.ScaleX == 0 || plotter.ScaleY == 0)
+        return figure;
+    const auto pixel = [&plotter](double x, double y) {
+        return AxesPoint{plotter.ScaleX * x + plotter.OffsetX + 0.5, plotter.OffsetY - plotter.ScaleY * y + 0.5};
+    };
+    const Point2D axes[3] = {plotter.AxisX, plotter.AxisY, plotter.AxisZ};
+    figure.origin = pixel(0, 0);
+    for (int k = 0; k < 3; ++k) {
+        figure.ends[k] = pixel(kAxisLength * axes[k].x, kAxisLength * axes[k].y);
+        figure.ratios[k] = Length(axes[k]);
+    }
+    figure.angles = {Degrees(axes[0], axes[1]), Degrees(axes[1], axes[2]), Degrees(axes[2], axes[0])};
+
+    const auto finite = [](AxesPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+    figure.valid = finite(figure.origin) && finite(figure.ends[0]) && finite(figure.ends[1]) && finite(figure.ends[2]);
+    if (!figure.valid)
+        return figure;
+
+    const char* const names[3] = {"x", "y", "z"};
+    for (int k = 0; k < 3; ++k) {
+        const double dx = figure.ends[k].x - figure.origin.x;
+        const double dy = figure.ends[k].y - figure.origin.y;
+        const double length = std::hypot(dx, dy);
+        AxesPoint at = figure.ends[k];
+        if (length > 0)
+            at = {at.x + kLabelGap * dx / length - 4, at.y + kLabelGap * dy / length + 4};
+        figure.labels[k] = {at, std::string(names[k]) + " " + TwoDecimals(figure.ratios[k]), false};
+    }
+    const int pairs[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+    const char* const pairNames[3] = {"xy", "yz", "zx"};
+    for (int k = 0; k < 3; ++k) {
+        double bx = (figure.ends[pairs[k][0]].x + figure.ends[pairs[k][1]].x) / 2 - figure.origin.x;
+        double by = (figure.ends[pairs[k][0]].y + figure.ends[pairs[k][1]].y) / 2 - figure.origin.y;
+        const double length = std::hypot(bx, by);
+        if (length > 0) {
+            bx *= kAngleDistance / length;
+            by *= kAngleDistance / length;
+        }
+        figure.labels[3 + k] = {{figure.origin.x + bx, figure.origin.y + by + 4},
+                                std::string(pairNames[k]) + " " + TwoDecimals(figure.angles[k]) + "\xb0",
+                                true};
+    }
+    return figure;
+}
