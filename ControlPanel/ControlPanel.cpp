@@ -19,8 +19,7 @@ namespace {
 constexpr int kWindowFontPx = 10;
 constexpr int kLabelFontPx = 15;
 
-tk::TStaticText* Label(QWidget* parent, int left, int top, int width, int height,
-                       const char* caption)
+tk::TStaticText* Label(QWidget* parent, int left, int top, int width, int height, const char* caption)
 {
     auto* label = new tk::TStaticText(parent);
     tk::SetBounds(label, left, top, width, height);
@@ -37,8 +36,7 @@ tk::TEdit* Edit(QWidget* parent, int left, int top, int width, int height, const
     return edit;
 }
 
-tk::TButton* Button(QWidget* parent, int left, int top, int width, int height,
-                    const char* caption)
+tk::TButton* Button(QWidget* parent, int left, int top, int width, int height, const char* caption)
 {
     auto* button = new tk::TButton(parent);
     tk::SetBounds(button, left, top, width, height);

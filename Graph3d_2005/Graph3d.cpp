@@ -58,4 +58,3 @@ void TDraw3D::SetImageSize(int width, int height)
     Image->SetHeight(height);
     Image->setVisible(true);
 }
-

@@ -43,7 +43,8 @@ AxesFigure AxesFigureOf(const core::Plotter& plotter)
     if (plotter.ScaleX == 0 || plotter.ScaleY == 0)
         return figure;
     const auto pixel = [&plotter](double x, double y) {
-        return AxesPoint{plotter.ScaleX * x + plotter.OffsetX + 0.5, plotter.OffsetY - plotter.ScaleY * y + 0.5};
+        return AxesPoint{plotter.ScaleX * x + plotter.OffsetX + 0.5,
+                         plotter.OffsetY - plotter.ScaleY * y + 0.5};
     };
     const Point2D axes[3] = {plotter.AxisX, plotter.AxisY, plotter.AxisZ};
     figure.origin = pixel(0, 0);
@@ -54,7 +55,8 @@ AxesFigure AxesFigureOf(const core::Plotter& plotter)
     figure.angles = {Degrees(axes[0], axes[1]), Degrees(axes[1], axes[2]), Degrees(axes[2], axes[0])};
 
     const auto finite = [](AxesPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); };
-    figure.valid = finite(figure.origin) && finite(figure.ends[0]) && finite(figure.ends[1]) && finite(figure.ends[2]);
+    figure.valid =
+        finite(figure.origin) && finite(figure.ends[0]) && finite(figure.ends[1]) && finite(figure.ends[2]);
     if (!figure.valid)
         return figure;
 

@@ -15,17 +15,17 @@ struct AxesPoint {
 };
 
 struct AxesLabel {
-    AxesPoint at;      // where the text's baseline starts (left) or its middle is (centred)
-    std::string text;  // ASCII, the degree sign as "\xb0" (Latin-1)
+    AxesPoint at;     // where the text's baseline starts (left) or its middle is (centred)
+    std::string text; // ASCII, the degree sign as "\xb0" (Latin-1)
     bool centred = false;
 };
 
 struct AxesFigure {
-    bool valid = false;           // false until a drawing has set the mapping
-    AxesPoint origin;             // the image of the origin, in pixels (centres at half units)
-    std::array<AxesPoint, 3> ends; // where each axis image ends
-    std::array<double, 3> ratios{}; // foreshortening of x, y, z
-    std::array<double, 3> angles{}; // degrees between the images of x-y, y-z, z-x
+    bool valid = false;              // false until a drawing has set the mapping
+    AxesPoint origin;                // the image of the origin, in pixels (centres at half units)
+    std::array<AxesPoint, 3> ends;   // where each axis image ends
+    std::array<double, 3> ratios{};  // foreshortening of x, y, z
+    std::array<double, 3> angles{};  // degrees between the images of x-y, y-z, z-x
     std::array<AxesLabel, 6> labels; // "x 0.94" at each end, then "xy 131.41°"... near the origin
 };
 

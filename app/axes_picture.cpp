@@ -85,8 +85,8 @@ void DrawAxes(core::TBitmap& bitmap, const AxesFigure& figure)
         return;
     core::TCanvas& canvas = bitmap.Canvas();
     const core::TPen kept = canvas.Pen;
-    canvas.Pen.Color = static_cast<core::TColor>(kAxesColour.red) + 256u * kAxesColour.green +
-                       65536u * kAxesColour.blue;
+    canvas.Pen.Color =
+        static_cast<core::TColor>(kAxesColour.red) + 256u * kAxesColour.green + 65536u * kAxesColour.blue;
     canvas.Pen.Width = 2;
     const int ox = Pixel(figure.origin.x);
     const int oy = Pixel(figure.origin.y);

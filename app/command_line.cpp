@@ -6,76 +6,92 @@
 #include "picture_file.h"
 #include "quoted.h"
 
-#define PALVORAN_SYNOPSIS \
-    "palvoran [--render FILE [--x1 TEXT] [--x2 TEXT] [--y1 TEXT] [--alfa TEXT] [--beta TEXT] [--scale N]" \
-    " [--axes]]" \
-    " | [--turntable FILE.gif [--from A] [--to B] [--step S] [--beta TEXT] [--delay MS]" \
+#define PALVORAN_SYNOPSIS                                                                                    \
+    "palvoran [--render FILE [--x1 TEXT] [--x2 TEXT] [--y1 TEXT] [--alfa TEXT] [--beta TEXT] [--scale N]"    \
+    " [--axes]]"                                                                                             \
+    " | [--turntable FILE.gif [--from A] [--to B] [--step S] [--beta TEXT] [--delay MS]"                     \
     " [--x1 TEXT] [--x2 TEXT] [--y1 TEXT]] | --help | --version"
 
 const char* const kUsage = "usage: " PALVORAN_SYNOPSIS;
 
 // Laid out for help2man, which makes the manual page of it: "Usage:",
 // "Options:", "Exit status:" and "Examples:" become its sections.
-const char* const kHelp =
-    "Usage: " PALVORAN_SYNOPSIS "\n"
-    "\n"
-    "Draws a Coons surface, the bilinearly blended patch spanned by four border\n"
-    "curves, as a wireframe in an orthographic axonometry.  Without options it\n"
-    "opens the control panel and the view window; with --render it draws the\n"
-    "picture without a display and writes it to a file.\n"
-    "\n"
-    "Options:\n"
-    "  --render FILE   write the picture, 500 x 505 pixels, to FILE: PNG, BMP or\n"
-    "                  PPM by the suffix, or as vector paths, SVG or PDF; '-'\n"
-    "                  writes PNG to standard output\n"
-    "  --x1 TEXT       the text typed into the left x field (default -1)\n"
-    "  --x2 TEXT       the text typed into the right x field (default 1)\n"
-    "  --y1 TEXT       the text typed into the y field (default -1)\n"
-    "  --alfa TEXT     the text typed into the horizontal angle (default 20)\n"
-    "  --beta TEXT     the text typed into the vertical angle (default 30)\n"
-    "  --scale N       a PNG, BMP or PPM picture enlarged N times (1 to 8), each\n"
-    "                  pixel an N x N block\n"
-    "  --axes          draw the images of the axes over the picture, with their\n"
-    "                  foreshortening ratios and the angles between them\n"
-    "                  (PNG, BMP and PPM)\n"
-    "  --turntable FILE\n"
-    "                  write an animated GIF, one frame per horizontal angle,\n"
-    "                  each the picture --render draws for it; a frame whose\n"
-    "                  angle gives an error is left out and named\n"
-    "  --from A        the turntable's first horizontal angle (default 1)\n"
-    "  --to B          its last horizontal angle (default 89)\n"
-    "  --step S        the step between its angles, not 0 (default 1)\n"
-    "  --delay MS      how long each frame shows, in milliseconds (default 100)\n"
-    "  -h, --help      print this help and exit\n"
-    "  -v, --version   print the version and exit\n"
-    "\n"
-    "The input options go with --render or --turntable (--alfa with --render\n"
-    "only).  A value is given as '--x1 VALUE' or\n"
-    "'--x1=VALUE'; one that begins with '--' takes the second form, as in\n"
-    "--x1=--5.  The windows also take Qt's own options, such as -style NAME,\n"
-    "-platform NAME, -display DISPLAY, -geometry WxH+X+Y and -reverse.\n"
-    "\n"
-    "Exit status:\n"
-    "  0  the windows were ended by \"Exit\" or by closing the view window, the\n"
-    "     picture was written, or the help or the version was printed\n"
-    "  1  --render met an arithmetic error (its message on standard error, no\n"
-    "     file written) or could not write the file, --turntable drew no frame\n"
-    "     or could not write the file; or the program could not\n"
-    "     start or go on: no display, too few file descriptors, out of memory\n"
-    "  2  the command line was not understood: one line naming the fault, then\n"
-    "     the usage, on standard error\n"
-    "\n"
-    "Examples:\n"
-    "  palvoran --render surface.png --alfa 35 --beta 25\n"
-    "  palvoran --render - --x1 -0.5 --x2 0.5 --y1 -0.5 > middle.png\n"
-    "  palvoran --render slide.svg --alfa 35\n"
-    "  palvoran --turntable turn.gif --from 1 --to 359 --step 2 --beta 25\n";
+const char* const kHelp = "Usage: " PALVORAN_SYNOPSIS "\n"
+                          "\n"
+                          "Draws a Coons surface, the bilinearly blended patch spanned by four border\n"
+                          "curves, as a wireframe in an orthographic axonometry.  Without options it\n"
+                          "opens the control panel and the view window; with --render it draws the\n"
+                          "picture without a display and writes it to a file.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --render FILE   write the picture, 500 x 505 pixels, to FILE: PNG, BMP or\n"
+                          "                  PPM by the suffix, or as vector paths, SVG or PDF; '-'\n"
+                          "                  writes PNG to standard output\n"
+                          "  --x1 TEXT       the text typed into the left x field (default -1)\n"
+                          "  --x2 TEXT       the text typed into the right x field (default 1)\n"
+                          "  --y1 TEXT       the text typed into the y field (default -1)\n"
+                          "  --alfa TEXT     the text typed into the horizontal angle (default 20)\n"
+                          "  --beta TEXT     the text typed into the vertical angle (default 30)\n"
+                          "  --scale N       a PNG, BMP or PPM picture enlarged N times (1 to 8), each\n"
+                          "                  pixel an N x N block\n"
+                          "  --axes          draw the images of the axes over the picture, with their\n"
+                          "                  foreshortening ratios and the angles between them\n"
+                          "                  (PNG, BMP and PPM)\n"
+                          "  --turntable FILE\n"
+                          "                  write an animated GIF, one frame per horizontal angle,\n"
+                          "                  each the picture --render draws for it; a frame whose\n"
+                          "                  angle gives an error is left out and named\n"
+                          "  --from A        the turntable's first horizontal angle (default 1)\n"
+                          "  --to B          its last horizontal angle (default 89)\n"
+                          "  --step S        the step between its angles, not 0 (default 1)\n"
+                          "  --delay MS      how long each frame shows, in milliseconds (default 100)\n"
+                          "  -h, --help      print this help and exit\n"
+                          "  -v, --version   print the version and exit\n"
+                          "\n"
+                          "The input options go with --render or --turntable (--alfa with --render\n"
+                          "only).  A value is given as '--x1 VALUE' or\n"
+                          "'--x1=VALUE'; one that begins with '--' takes the second form, as in\n"
+                          "--x1=--5.  The windows also take Qt's own options, such as -style NAME,\n"
+                          "-platform NAME, -display DISPLAY, -geometry WxH+X+Y and -reverse.\n"
+                          "\n"
+                          "Exit status:\n"
+                          "  0  the windows were ended by \"Exit\" or by closing the view window, the\n"
+                          "     picture was written, or the help or the version was printed\n"
+                          "  1  --render met an arithmetic error (its message on standard error, no\n"
+                          "     file written) or could not write the file, --turntable drew no frame\n"
+                          "     or could not write the file; or the program could not\n"
+                          "     start or go on: no display, too few file descriptors, out of memory\n"
+                          "  2  the command line was not understood: one line naming the fault, then\n"
+                          "     the usage, on standard error\n"
+                          "\n"
+                          "Examples:\n"
+                          "  palvoran --render surface.png --alfa 35 --beta 25\n"
+                          "  palvoran --render - --x1 -0.5 --x2 0.5 --y1 -0.5 > middle.png\n"
+                          "  palvoran --render slide.svg --alfa 35\n"
+                          "  palvoran --turntable turn.gif --from 1 --to 359 --step 2 --beta 25\n";
 
 const char* const kVersion = "palvoran " PALVORAN_VERSION;
 
 namespace {
 
-enum class Id { Render, X1, X2, Y1, Alfa, Beta, Scale, Axes, Turntable, From, To, Step, Delay, Help, Version, Count };
+enum class Id {
+    Render,
+    X1,
+    X2,
+    Y1,
+    Alfa,
+    Beta,
+    Scale,
+    Axes,
+    Turntable,
+    From,
+    To,
+    Step,
+    Delay,
+    Help,
+    Version,
+    Count
+};
 
 struct Option {
     std::string_view name;
@@ -114,13 +130,27 @@ struct QtOption {
 };
 
 constexpr std::array<QtOption, 22> kQtOptions{{
-    {"-platform", true},    {"-platformpluginpath", true}, {"-platformtheme", true},
-    {"-plugin", true},      {"-qwindowgeometry", true},    {"-geometry", true},
-    {"-qwindowtitle", true}, {"-title", true},             {"-qwindowicon", true},
-    {"-icon", true},        {"-session", true},            {"-style", true},
-    {"-stylesheet", true},  {"-display", true},            {"-name", true},
-    {"-visual", true},      {"-reverse", false},           {"-widgetcount", false},
-    {"-testability", false}, {"-sync", false},             {"-nograb", false},
+    {"-platform", true},
+    {"-platformpluginpath", true},
+    {"-platformtheme", true},
+    {"-plugin", true},
+    {"-qwindowgeometry", true},
+    {"-geometry", true},
+    {"-qwindowtitle", true},
+    {"-title", true},
+    {"-qwindowicon", true},
+    {"-icon", true},
+    {"-session", true},
+    {"-style", true},
+    {"-stylesheet", true},
+    {"-display", true},
+    {"-name", true},
+    {"-visual", true},
+    {"-reverse", false},
+    {"-widgetcount", false},
+    {"-testability", false},
+    {"-sync", false},
+    {"-nograb", false},
     {"-dograb", false},
 }};
 
@@ -258,29 +288,45 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             // a GIF frame can hold (655.35 s).
             const bool scale = option->id == Id::Scale;
             const bool delay = option->id == Id::Delay;
-            const std::optional<int> number =
-                WholeNumber(*value, scale ? 1 : delay ? 0 : -99999999, scale ? 8 : delay ? 655350 : 99999999);
+            const std::optional<int> number = WholeNumber(*value,
+                                                          scale   ? 1
+                                                          : delay ? 0
+                                                                  : -99999999,
+                                                          scale   ? 8
+                                                          : delay ? 655350
+                                                                  : 99999999);
             if (!number || (option->id == Id::Step && *number == 0))
                 return Refuse("option " + Quoted(name) + " takes " +
-                              (scale    ? "a whole number from 1 to 8"
-                               : delay  ? "a whole number of milliseconds from 0 to 655350"
+                              (scale                    ? "a whole number from 1 to 8"
+                               : delay                  ? "a whole number of milliseconds from 0 to 655350"
                                : option->id == Id::Step ? "a whole number other than 0"
                                                         : "a whole number of degrees") +
                               ", not " + Quoted(*value));
-            int& field = scale ? c.scale
-                         : delay ? c.delay
+            int& field = scale                    ? c.scale
+                         : delay                  ? c.delay
                          : option->id == Id::From ? c.from
-                         : option->id == Id::To ? c.to
-                                                : c.step;
+                         : option->id == Id::To   ? c.to
+                                                  : c.step;
             field = *number;
             break;
         }
-        case Id::X1: c.x1 = *value; break;
-        case Id::X2: c.x2 = *value; break;
-        case Id::Y1: c.y1 = *value; break;
-        case Id::Alfa: c.alfa = *value; break;
-        case Id::Beta: c.beta = *value; break;
-        default: break;
+        case Id::X1:
+            c.x1 = *value;
+            break;
+        case Id::X2:
+            c.x2 = *value;
+            break;
+        case Id::Y1:
+            c.y1 = *value;
+            break;
+        case Id::Alfa:
+            c.alfa = *value;
+            break;
+        case Id::Beta:
+            c.beta = *value;
+            break;
+        default:
+            break;
         }
     }
     const auto given = [&seen](Id id) { return seen[static_cast<std::size_t>(id)]; };
@@ -299,7 +345,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
     if (const auto format = PictureFormatOf(c.file); render && c.axes && format && !IsRaster(*format))
         return Refuse("option '--axes' draws over PNG, BMP and PPM pictures");
     if (const auto format = PictureFormatOf(c.file); render && c.scale != 1 && format && !IsRaster(*format))
-        return Refuse("option '--scale' enlarges PNG, BMP and PPM pictures; SVG and PDF are sharp at any size");
+        return Refuse(
+            "option '--scale' enlarges PNG, BMP and PPM pictures; SVG and PDF are sharp at any size");
     if (const auto format = PictureFormatOf(c.file); turntable && format != PictureFormat::Gif)
         return Refuse("option '--turntable' writes an animated GIF: give a .gif file name");
     for (const Id id : {Id::From, Id::To, Id::Step, Id::Delay})

@@ -17,21 +17,20 @@
 struct CommandLine {
     enum class Action { Windows, Render, Turntable, Help, Version, Usage };
     Action action = Action::Windows;
-    std::string file;                  // --render FILE or --turntable FILE
+    std::string file; // --render FILE or --turntable FILE
     std::optional<std::string> x1, x2, y1, alfa, beta;
-    int scale = 1;                     // --scale: a raster picture enlarged 1 to 8 times
-    bool axes = false;                 // --axes: the axes figure over the picture
+    int scale = 1;     // --scale: a raster picture enlarged 1 to 8 times
+    bool axes = false; // --axes: the axes figure over the picture
     // --turntable: the horizontal angles from, to, in steps of step, each
     // frame shown for delay milliseconds.
     int from = 1;
     int to = 89;
     int step = 1;
     int delay = 100;
-    std::string problem;               // why the command line was refused: one line
+    std::string problem; // why the command line was refused: one line
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
-
 
 // The one-line usage, the text of --help (the usage first) and of --version.
 extern const char* const kUsage;

@@ -13,6 +13,7 @@ void SetDesktopIdentity(QGuiApplication& application)
     // the program serve where it has none, as when run from the build.
     QIcon builtIn;
     for (const int size : {16, 32, 48, 64, 128, 256})
-        builtIn.addFile(QStringLiteral(":/icons/%1x%1/apps/%2.png").arg(size).arg(kDesktopFileName), QSize(size, size));
+        builtIn.addFile(QStringLiteral(":/icons/%1x%1/apps/%2.png").arg(size).arg(kDesktopFileName),
+                        QSize(size, size));
     application.setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kDesktopFileName), builtIn));
 }

@@ -8,8 +8,8 @@ namespace {
 
 int Append(GifFileType* gif, const GifByteType* data, int length)
 {
-    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data),
-                                                    static_cast<std::size_t>(length));
+    static_cast<std::string*>(gif->UserData)
+        ->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
     return length;
 }
 
@@ -51,7 +51,7 @@ GifEncoder::GifEncoder(int width, int height, const std::vector<core::TRgb>& col
     while (tableSize < static_cast<int>(colours.size()))
         tableSize *= 2;
     std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(GifMakeMapObject(tableSize, nullptr),
-                                                                  GifFreeMapObject);
+                                                                   GifFreeMapObject);
     if (!map)
         throw std::bad_alloc();
     for (std::size_t i = 0; i < colours.size(); ++i) {
@@ -73,7 +73,8 @@ GifEncoder::GifEncoder(int width, int height, const std::vector<core::TRgb>& col
     static const GifByteType kLoop[] = {1, 0, 0};
     if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
         EGifPutExtensionBlock(gif_, sizeof kNetscape, kNetscape) == GIF_ERROR ||
-        EGifPutExtensionBlock(gif_, sizeof kLoop, kLoop) == GIF_ERROR || EGifPutExtensionTrailer(gif_) == GIF_ERROR)
+        EGifPutExtensionBlock(gif_, sizeof kLoop, kLoop) == GIF_ERROR ||
+        EGifPutExtensionTrailer(gif_) == GIF_ERROR)
         Fail("");
 }
 
@@ -114,7 +115,8 @@ std::string GifEncoder::Add(const core::TBitmap& frame)
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const std::size_t extensionLength = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionLength), extension) == GIF_ERROR ||
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionLength), extension) ==
+            GIF_ERROR ||
         EGifPutImageDesc(gif_, 0, 0, width_, height_, false, nullptr) == GIF_ERROR)
         return Fail("");
     for (int y = 0; y < height_; ++y) {

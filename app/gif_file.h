@@ -46,8 +46,8 @@ private:
 };
 
 struct GifResult {
-    std::string bytes;  // the whole file
-    std::string error;  // empty on success, otherwise one line saying why
+    std::string bytes; // the whole file
+    std::string error; // empty on success, otherwise one line saying why
 };
 
 // The frames in order, each shown for `delayCentiseconds` (GIF's unit).

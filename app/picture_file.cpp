@@ -70,8 +70,7 @@ using Bytes = std::string;
 // Binary PPM: the header, then red, green, blue for every pixel, top row first.
 Bytes EncodePpm(const core::TBitmap& bitmap)
 {
-    Bytes bytes = "P6\n" + std::to_string(bitmap.Width()) + ' ' + std::to_string(bitmap.Height()) +
-                  "\n255\n";
+    Bytes bytes = "P6\n" + std::to_string(bitmap.Width()) + ' ' + std::to_string(bitmap.Height()) + "\n255\n";
     const std::size_t header = bytes.size();
     const std::size_t width = static_cast<std::size_t>(bitmap.Width());
     bytes.resize(header + width * static_cast<std::size_t>(bitmap.Height()) * 3);
@@ -112,18 +111,18 @@ Bytes EncodeBmp(const core::TBitmap& bitmap)
     *out++ = 'B';
     *out++ = 'M';
     PutLittleEndian(out, static_cast<std::uint32_t>(size), 4);
-    PutLittleEndian(out, 0, 4);                  // reserved
-    PutLittleEndian(out, kHeaders, 4);           // where the pixels begin
-    PutLittleEndian(out, 40, 4);                 // the info header's size
+    PutLittleEndian(out, 0, 4);        // reserved
+    PutLittleEndian(out, kHeaders, 4); // where the pixels begin
+    PutLittleEndian(out, 40, 4);       // the info header's size
     PutLittleEndian(out, static_cast<std::uint32_t>(width), 4);
     PutLittleEndian(out, static_cast<std::uint32_t>(height), 4); // positive: bottom row first
-    PutLittleEndian(out, 1, 2);                  // planes
-    PutLittleEndian(out, 24, 2);                 // bits per pixel
-    PutLittleEndian(out, 0, 4);                  // no compression
+    PutLittleEndian(out, 1, 2);                                  // planes
+    PutLittleEndian(out, 24, 2);                                 // bits per pixel
+    PutLittleEndian(out, 0, 4);                                  // no compression
     PutLittleEndian(out, static_cast<std::uint32_t>(row * height), 4);
-    PutLittleEndian(out, 0, 4);                  // resolution: not given
+    PutLittleEndian(out, 0, 4); // resolution: not given
     PutLittleEndian(out, 0, 4);
-    PutLittleEndian(out, 0, 4);                  // no palette
+    PutLittleEndian(out, 0, 4); // no palette
     PutLittleEndian(out, 0, 4);
     for (int y = bitmap.Height() - 1; y >= 0; --y) {
         const std::uint8_t* line = bitmap.Pixels() + static_cast<std::size_t>(y) * bitmap.BytesPerLine();
@@ -159,18 +158,15 @@ void PngWrite(png_structp png, png_bytep data, png_size_t size)
 
 void PngFlush(png_structp) {}
 
-[[noreturn]] void PngFail(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
+[[noreturn]] void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 void PngWarn(png_structp, png_const_charp) {}
 
 // 8-bit RGB, not interlaced, zlib's default compression, no row filter: the
 // pictures are lines on white, which the filters only make larger and
-// slower to write (measured on the design picture: 14 kB against 16 kB).  `row` has room for one row of RGB bytes.  No object with a
-// destructor lives between the setjmp and a jump back to it.  Returns false
-// when libpng failed, which into memory it can only do for want of memory.
+// slower to write (measured on the design picture: 14 kB against 16 kB).  `row` has room for one row of RGB
+// bytes.  No object with a destructor lives between the setjmp and a jump back to it.  Returns false when
+// libpng failed, which into memory it can only do for want of memory.
 bool EncodePngInto(const core::TBitmap& bitmap, std::uint8_t* row, Bytes& bytes)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarn);
@@ -189,7 +185,8 @@ bool EncodePngInto(const core::TBitmap& bitmap, std::uint8_t* row, Bytes& bytes)
     png_set_write_fn(png, &sink, PngWrite, PngFlush);
     const int width = bitmap.Width();
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(bitmap.Height()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     const std::uint8_t* line = bitmap.Pixels();
@@ -220,27 +217,25 @@ Bytes EncodePng(const core::TBitmap& bitmap)
 const char* const kEmpty = "the picture is empty";
 const char* const kTooLarge = "the picture is too large for a BMP file";
 
-bool Empty(const core::TBitmap& bitmap)
-{
-    return bitmap.Width() == 0 || bitmap.Height() == 0;
-}
+bool Empty(const core::TBitmap& bitmap) { return bitmap.Width() == 0 || bitmap.Height() == 0; }
 
 // The whole file in memory: the system calls then see every byte, and no
 // library writes to the file or reports its failures in its own words.
 Bytes Encode(const core::TBitmap& bitmap, Format format)
 {
     switch (format) {
-    case Format::Png: return EncodePng(bitmap);
-    case Format::Bmp: return EncodeBmp(bitmap);
-    case Format::Ppm: return EncodePpm(bitmap);
-    default: return {};
+    case Format::Png:
+        return EncodePng(bitmap);
+    case Format::Bmp:
+        return EncodeBmp(bitmap);
+    case Format::Ppm:
+        return EncodePpm(bitmap);
+    default:
+        return {};
     }
 }
 
-std::string Cause(int error)
-{
-    return std::strerror(error);
-}
+std::string Cause(int error) { return std::strerror(error); }
 
 // Returns 0 or the error of the write that failed.
 int WriteAll(int fd, const Bytes& bytes)
@@ -400,10 +395,7 @@ std::string Replace(const std::string& target, const struct stat* old, const Byt
 
 } // namespace
 
-PictureFileCalls& PictureFileCallsForTesting()
-{
-    return calls;
-}
+PictureFileCalls& PictureFileCallsForTesting() { return calls; }
 
 std::string SavePicture(const core::TBitmap& bitmap, const std::string& path)
 {

@@ -40,7 +40,6 @@ std::string SavePicture(const core::TBitmap& bitmap, const std::string& path);
 // "--render -"); `shown` names it in the message on failure.
 std::string StreamPicture(const core::TBitmap& bitmap, int fd, const std::string& shown);
 
-
 // The system calls the writer makes after encoding, replaceable so that tests
 // can make a failure that cannot be made for real.
 struct PictureFileCalls {

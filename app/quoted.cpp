@@ -61,11 +61,21 @@ std::string Quoted(std::string_view text)
             continue;
         }
         switch (code) {
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        case '\'': out += "\\'"; break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\'':
+            out += "\\'";
+            break;
         default:
             if (code < 0x20 || code == 0x7F)
                 AppendHex(out, "\\x", code, 2);

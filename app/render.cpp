@@ -6,12 +6,12 @@
 #include <iostream>
 #include <new>
 
+#include "axes_picture.h"
 #include "core/surface.h"
 #include "core/world_window.h"
-#include "axes_picture.h"
 #include "picture_file.h"
-#include "vector_picture.h"
 #include "runtime/number_text.h"
+#include "vector_picture.h"
 
 namespace {
 
@@ -114,7 +114,8 @@ int Render(const CommandLine& request)
     std::string failure;
     if (vector) {
         const VectorPicture picture = VectorPictureOf(*rendering.picture, recorder);
-        failure = SaveBytes(format == PictureFormat::Svg ? SvgText(picture) : PdfBytes(picture), request.file);
+        failure =
+            SaveBytes(format == PictureFormat::Svg ? SvgText(picture) : PdfBytes(picture), request.file);
     } else {
         // Over the finished picture, from the axonometry it was drawn with.
         if (request.axes)

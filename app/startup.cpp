@@ -109,8 +109,8 @@ bool EnoughDescriptors(int needed)
         return true;
     std::fflush(nullptr);
     const std::string line = "palvoran: too few file descriptors: the limit (ulimit -n) is " +
-                             std::to_string(limit.rlim_cur) + ", at least " +
-                             std::to_string(wanted) + " are needed\n";
+                             std::to_string(limit.rlim_cur) + ", at least " + std::to_string(wanted) +
+                             " are needed\n";
     WriteErrorLine(line.c_str());
     return false;
 }

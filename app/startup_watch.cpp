@@ -47,8 +47,7 @@ void WatchMessage(QtMsgType type, const QMessageLogContext& context, const QStri
     if (text.contains(noMemory))
         watch->outOfMemory = true;
     if (type != QtFatalMsg) {
-        watch->held.push_back({type, context.file, context.function, context.category,
-                               context.line, text});
+        watch->held.push_back({type, context.file, context.function, context.category, context.line, text});
         return;
     }
     if (watch->outOfMemory)

@@ -27,12 +27,16 @@ std::vector<int> Angles(const CommandLine& request)
 // terminal; only once the work has taken more than a second.
 class Progress {
 public:
-    explicit Progress(std::size_t total) : total_(total), start_(Clock::now()), shown_(isatty(STDERR_FILENO) == 1) {}
+    explicit Progress(std::size_t total)
+        : total_(total), start_(Clock::now()), shown_(isatty(STDERR_FILENO) == 1)
+    {
+    }
     void Step(const char* what, std::size_t done)
     {
         if (!shown_ || Clock::now() - start_ < std::chrono::seconds(1))
             return;
-        std::cerr << '\r' << "palvoran: " << what << ' ' << done << " of " << total_ << " frames" << std::flush;
+        std::cerr << '\r' << "palvoran: " << what << ' ' << done << " of " << total_ << " frames"
+                  << std::flush;
         pending_ = true;
     }
     void End()
@@ -81,7 +85,8 @@ int Turntable(const CommandLine& request)
     }
     if (drawn.empty()) {
         progress.End();
-        std::cerr << "palvoran: no frame of the turntable could be drawn; " << Quoted(request.file) << " is not written\n";
+        std::cerr << "palvoran: no frame of the turntable could be drawn; " << Quoted(request.file)
+                  << " is not written\n";
         return 1;
     }
 

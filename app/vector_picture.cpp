@@ -12,8 +12,10 @@ void PolylineRecorder::Polyline(const PointArray& points, std::uint16_t count, s
 {
     // A count beyond the array stops at its last point, as the drawing does.
     const std::size_t n = std::min<std::size_t>(count, points.size());
-    polylines_.push_back({std::vector<Point3D>(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(n)),
-                          {red, green, blue}, pen});
+    polylines_.push_back(
+        {std::vector<Point3D>(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(n)),
+         {red, green, blue},
+         pen});
 }
 
 namespace {
@@ -24,7 +26,7 @@ namespace {
 constexpr double kPenMargin = 8;
 
 std::optional<std::pair<VectorPoint, VectorPoint>> Clip(PixelPoint a, PixelPoint b, double left, double top,
-                                                       double right, double bottom)
+                                                        double right, double bottom)
 {
     // Liang-Barsky: the parameter range of a + t (b - a) inside the box.
     const double ax = a.x;
@@ -152,11 +154,15 @@ std::string SvgText(const VectorPicture& picture)
     const std::string w = std::to_string(picture.width);
     const std::string h = std::to_string(picture.height);
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + w + "\" height=\"" + h +
-                      "\" viewBox=\"0 0 " + w + " " + h + "\">\n"
-                      "<defs><clipPath id=\"picture\"><rect width=\"" + w + "\" height=\"" + h +
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+                      w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h +
+                      "\">\n"
+                      "<defs><clipPath id=\"picture\"><rect width=\"" +
+                      w + "\" height=\"" + h +
                       "\"/></clipPath></defs>\n"
-                      "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n"
+                      "<rect width=\"" +
+                      w + "\" height=\"" + h +
+                      "\" fill=\"#ffffff\"/>\n"
                       "<g clip-path=\"url(#picture)\" fill=\"none\">\n";
     for (const VectorPath& path : picture.paths) {
         std::string d;
@@ -178,8 +184,8 @@ std::string PdfBytes(const VectorPicture& picture)
     const std::string w = std::to_string(picture.width);
     const std::string h = std::to_string(picture.height);
     // Page units are the picture's pixels, y flipped so that row 0 is on top.
-    std::string content = "1 0 0 -1 0 " + h + " cm\n1 1 1 rg 0 0 " + w + " " + h + " re f\n0 0 " + w + " " + h +
-                          " re W n\n1 j\n";
+    std::string content = "1 0 0 -1 0 " + h + " cm\n1 1 1 rg 0 0 " + w + " " + h + " re f\n0 0 " + w + " " +
+                          h + " re W n\n1 j\n";
     for (const VectorPath& path : picture.paths) {
         content += Fraction(path.colour.red) + " " + Fraction(path.colour.green) + " " +
                    Fraction(path.colour.blue) + " RG " + std::to_string(path.width) + " w " +
@@ -195,7 +201,8 @@ std::string PdfBytes(const VectorPicture& picture)
     const std::string objects[] = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h + "] /Resources << >> /Contents 4 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
+            "] /Resources << >> /Contents 4 0 R >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
     };
     std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";

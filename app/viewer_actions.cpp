@@ -98,9 +98,8 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
     menuKeys->setKeys({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
     menuKeys->setContext(Qt::WindowShortcut);
     // At the middle of the window, where the platform puts it too.
-    connect(menuKeys, &QShortcut::activated, this, [this] {
-        PopupMenu(view_.mapToGlobal(QPoint(view_.width() / 2, view_.height() / 2)));
-    });
+    connect(menuKeys, &QShortcut::activated, this,
+            [this] { PopupMenu(view_.mapToGlobal(QPoint(view_.width() / 2, view_.height() / 2))); });
 
     view.Image->installEventFilter(this);
 }
@@ -129,10 +128,12 @@ void ViewerActions::SavePictureAs()
             if (!vector && !ParametersRead)
                 vector = VectorPicture{view_.ImageWidth(), view_.ImageHeight(), {}};
             if (!vector)
-                failure = "cannot write " + Quoted(path) +
-                          ": the picture shown is not the whole drawing of the inputs (press Start, then save)";
+                failure =
+                    "cannot write " + Quoted(path) +
+                    ": the picture shown is not the whole drawing of the inputs (press Start, then save)";
             else
-                failure = SaveBytes(format == PictureFormat::Svg ? SvgText(*vector) : PdfBytes(*vector), path);
+                failure =
+                    SaveBytes(format == PictureFormat::Svg ? SvgText(*vector) : PdfBytes(*vector), path);
         } else {
             failure = SavePicture(view_.Image->Picture().Bitmap(), path);
         }
@@ -197,7 +198,8 @@ void ViewerActions::Print()
 void ViewerActions::PrintTo(QPrinter& printer)
 {
     tk::Application->Guard([this, &printer] {
-        const QImage raster = tk::ImageOf(view_.Image->Picture().Bitmap()).convertToFormat(QImage::Format_RGB888);
+        const QImage raster =
+            tk::ImageOf(view_.Image->Picture().Bitmap()).convertToFormat(QImage::Format_RGB888);
         PrintPicture(printer, ShownVectorPicture(), raster);
     });
 }

@@ -47,8 +47,8 @@ int StartWindows(char** argv)
     }
     if (error == ENOMEM)
         EndOutOfMemory();
-    const std::string line = "palvoran: cannot start the windows: " + Quoted(tried) + ": " +
-                             std::strerror(error) + "\n";
+    const std::string line =
+        "palvoran: cannot start the windows: " + Quoted(tried) + ": " + std::strerror(error) + "\n";
     WriteErrorLine(line.c_str());
     return 1;
 }

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "ControlPanel/ControlPanel.h"
+#include "Graph3d_2005/Graph3d.h"
 #include "core/plotter.h"
 #include "core/surface.h"
-#include "Graph3d_2005/Graph3d.h"
 #include "toolkit/application.h"
 
 namespace {

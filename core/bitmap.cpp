@@ -106,8 +106,8 @@ struct Target {
 
     void Put(std::int64_t x, std::int64_t y) const
     {
-        StorePixel(pixels + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(x), red,
-                   green, blue);
+        StorePixel(pixels + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(x), red, green,
+                   blue);
     }
 };
 
@@ -174,8 +174,8 @@ void ThinLine(const Target& t, std::int64_t x0, std::int64_t y0, std::int64_t x1
 
 // Is the pixel centre (px, py) within width / 2 of the segment a-b?  Exact:
 // 4 * distance^2 <= width^2 is decided in integers.
-bool InCapsule(std::int64_t px, std::int64_t py, std::int64_t ax, std::int64_t ay,
-               std::int64_t bx, std::int64_t by, U128 width2)
+bool InCapsule(std::int64_t px, std::int64_t py, std::int64_t ax, std::int64_t ay, std::int64_t bx,
+               std::int64_t by, U128 width2)
 {
     const I128 dx = bx - ax;
     const I128 dy = by - ay;
@@ -203,8 +203,8 @@ bool InCapsule(std::int64_t px, std::int64_t py, std::int64_t ax, std::int64_t a
 // runs along the longer axis over the bitmap's part of the bounding box and,
 // across it, only over the band around the line (with a margin, since that
 // band is estimated in double); the exact test decides each pixel.
-void WideLine(const Target& t, std::int64_t ax, std::int64_t ay, std::int64_t bx,
-              std::int64_t by, std::int64_t width)
+void WideLine(const Target& t, std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by,
+              std::int64_t width)
 {
     const U128 width2 = static_cast<U128>(width) * static_cast<U128>(width);
     // No pixel centre lies more than width / 2 from the segment along an axis.
@@ -231,8 +231,8 @@ void WideLine(const Target& t, std::int64_t ax, std::int64_t ay, std::int64_t bx
     const double slope = xMajor ? static_cast<double>(dy) / static_cast<double>(dx)
                                 : static_cast<double>(dx) / static_cast<double>(dy);
     // Half the band's extent across the major axis: (width / 2) * len / |major|.
-    const double half = 0.5 * static_cast<double>(width) * len
-                        / static_cast<double>(xMajor ? Abs64(dx) : Abs64(dy));
+    const double half =
+        0.5 * static_cast<double>(width) * len / static_cast<double>(xMajor ? Abs64(dx) : Abs64(dy));
     const std::int64_t lo = xMajor ? xLo : yLo;
     const std::int64_t hi = xMajor ? xHi : yHi;
     const std::int64_t crossLo = xMajor ? yLo : xLo;
@@ -253,8 +253,8 @@ void WideLine(const Target& t, std::int64_t ax, std::int64_t ay, std::int64_t bx
 
 } // namespace
 
-void PenLine(std::uint8_t* pixels, std::size_t stride, int width, int height, const TPen& pen,
-             int x0, int y0, int x1, int y1)
+void PenLine(std::uint8_t* pixels, std::size_t stride, int width, int height, const TPen& pen, int x0, int y0,
+             int x1, int y1)
 {
     if (width == 0 || height == 0)
         return;
@@ -279,8 +279,8 @@ void TCanvas::LineTo(int x, int y)
     const int fromY = penY_;
     penX_ = x;
     penY_ = y;
-    PenLine(bitmap_.pixels_.data(), bitmap_.BytesPerLine(), bitmap_.Width(), bitmap_.Height(), Pen,
-            fromX, fromY, x, y);
+    PenLine(bitmap_.pixels_.data(), bitmap_.BytesPerLine(), bitmap_.Width(), bitmap_.Height(), Pen, fromX,
+            fromY, x, y);
 }
 
 void Enlarge(const TBitmap& from, int factor, TBitmap& into)
@@ -299,7 +299,8 @@ void Enlarge(const TBitmap& from, int factor, TBitmap& into)
                 StorePixel(first, static_cast<std::size_t>(x * factor + k), c.red, c.green, c.blue);
         }
         for (int k = 1; k < factor; ++k)
-            std::memcpy(into.ScanLine(y * factor + k), first, kBytesPerPixel * static_cast<std::size_t>(into.Width()));
+            std::memcpy(into.ScanLine(y * factor + k), first,
+                        kBytesPerPixel * static_cast<std::size_t>(into.Width()));
     }
 }
 

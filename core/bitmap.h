@@ -57,8 +57,8 @@ class TBitmap;
 // clipped to a 24-bit raster of width x height pixels whose rows start
 // `stride` bytes apart at `pixels`: what TCanvas::LineTo draws.  Exposed so
 // that pixel patterns of pen lines can be made by the pen itself.
-void PenLine(std::uint8_t* pixels, std::size_t stride, int width, int height, const TPen& pen,
-             int x0, int y0, int x1, int y1);
+void PenLine(std::uint8_t* pixels, std::size_t stride, int width, int height, const TPen& pen, int x0, int y0,
+             int x1, int y1);
 
 class TCanvas {
 public:

@@ -84,8 +84,7 @@ constexpr double kRangeLimit = 0x1p30;
 double PixelBound(double scale, double offset, double sumMax)
 {
     const double s = std::fabs(scale);
-    return 1.01 * (6.01 * kUnit * s * sumMax + 1.001 * kUnit * std::fabs(offset) + s * 0x1p-1071) +
-           0x1p-50;
+    return 1.01 * (6.01 * kUnit * s * sumMax + 1.001 * kUnit * std::fabs(offset) + s * 0x1p-1071) + 0x1p-50;
 }
 
 bool SettledPixel(double estimate, double bound, std::int32_t& pixel)
@@ -245,12 +244,11 @@ inline void MeshSegmentInside(const MeshTable& t, std::uint8_t* pixels, std::siz
 
 } // namespace
 
-void WriteMeshSegment(std::uint8_t* pixels, std::size_t stride, PixelPoint a, PixelPoint b,
-                      TRgb colour)
+void WriteMeshSegment(std::uint8_t* pixels, std::size_t stride, PixelPoint a, PixelPoint b, TRgb colour)
 {
     const MeshTable& t = MeshPatterns(stride);
-    std::uint8_t* first = pixels + static_cast<std::size_t>(a.y) * stride +
-                          kBytesPerPixel * static_cast<std::size_t>(a.x);
+    std::uint8_t* first =
+        pixels + static_cast<std::size_t>(a.y) * stride + kBytesPerPixel * static_cast<std::size_t>(a.x);
     Put(first, colour);
     Put(pixels + static_cast<std::size_t>(b.y) * stride + kBytesPerPixel * static_cast<std::size_t>(b.x),
         colour);
@@ -362,12 +360,12 @@ inline bool PenPatternApplies(int width, int height, PixelPoint a, PixelPoint b)
 // The pen's pixels of the segment from a to b; without the block around a
 // when `joined`, for a segment that starts where the one before it in the
 // same colour ended: that one's end set the block already.
-inline void PenSegmentFromPattern(const PenTable& t, std::uint8_t* pixels, std::size_t stride,
-                                  PixelPoint a, PixelPoint b, TRgb colour, bool joined)
+inline void PenSegmentFromPattern(const PenTable& t, std::uint8_t* pixels, std::size_t stride, PixelPoint a,
+                                  PixelPoint b, TRgb colour, bool joined)
 {
     const int index = (b.y - a.y + kPenReach) * kPenSide + (b.x - a.x + kPenReach);
-    std::uint8_t* origin = pixels + static_cast<std::size_t>(a.y) * stride +
-                           kBytesPerPixel * static_cast<std::size_t>(a.x);
+    std::uint8_t* origin =
+        pixels + static_cast<std::size_t>(a.y) * stride + kBytesPerPixel * static_cast<std::size_t>(a.x);
     const std::int32_t* offsets = t.offsets.data();
     const std::uint32_t end = t.first[index + 1] - (joined && t.blockLast ? kEndBlock : 0);
     for (std::uint32_t k = t.first[index]; k < end; ++k)
@@ -376,8 +374,8 @@ inline void PenSegmentFromPattern(const PenTable& t, std::uint8_t* pixels, std::
 
 } // namespace
 
-bool WritePenSegment(std::uint8_t* pixels, std::size_t stride, int width, int height,
-                     PixelPoint a, PixelPoint b, TRgb colour)
+bool WritePenSegment(std::uint8_t* pixels, std::size_t stride, int width, int height, PixelPoint a,
+                     PixelPoint b, TRgb colour)
 {
     if (!PenPatternApplies(width, height, a, b))
         return false;
@@ -452,8 +450,7 @@ void EstimateAll(const SurfaceSamples& s, const AxisMap& cx, const AxisMap& cy, 
 AxisMap MapOf(double a1, double a2, double a3, double scale, double offset, const double maxAbs[3])
 {
     AxisMap m{a1, a2, a3, scale, offset, 0, 0};
-    const double sumMax =
-        std::fabs(a1) * maxAbs[0] + std::fabs(a2) * maxAbs[1] + std::fabs(a3) * maxAbs[2];
+    const double sumMax = std::fabs(a1) * maxAbs[0] + std::fabs(a2) * maxAbs[1] + std::fabs(a3) * maxAbs[2];
     // Beyond 2^1000 a projection might overflow a double: nothing is
     // settled then (the bound is made infinite).
     m.bound = sumMax < 0x1p1000 ? PixelBound(scale, offset, sumMax) : HUGE_VAL;
@@ -482,10 +479,10 @@ void PixelsOfAll(const Plotter& d, const SurfaceSamples& s, Pixels& out)
             const double py = s.y[k];
             const double pz = s.z[k];
             const bool settled =
-                SettledPixel(PixelEstimate(cx.a1, cx.a2, cx.a3, cx.scale, cx.offset, px, py, pz),
-                             cx.bound, out.column[k]) &&
-                SettledPixel(PixelEstimate(cy.a1, cy.a2, cy.a3, cy.scale, cy.offset, px, py, pz),
-                             cy.bound, out.row[k]);
+                SettledPixel(PixelEstimate(cx.a1, cx.a2, cx.a3, cx.scale, cx.offset, px, py, pz), cx.bound,
+                             out.column[k]) &&
+                SettledPixel(PixelEstimate(cy.a1, cy.a2, cy.a3, cy.scale, cy.offset, px, py, pz), cy.bound,
+                             out.row[k]);
             out.margin[k] = settled ? 1.0 : -1.0;
         }
     }
@@ -497,8 +494,10 @@ void PixelsOfAll(const Plotter& d, const SurfaceSamples& s, Pixels& out)
         const double pz = s.z[k];
         std::int32_t unused;
         counters.exactCoordinates +=
-            !SettledPixel(PixelEstimate(cx.a1, cx.a2, cx.a3, cx.scale, cx.offset, px, py, pz), cx.bound, unused) +
-            !SettledPixel(PixelEstimate(cy.a1, cy.a2, cy.a3, cy.scale, cy.offset, px, py, pz), cy.bound, unused);
+            !SettledPixel(PixelEstimate(cx.a1, cx.a2, cx.a3, cx.scale, cx.offset, px, py, pz), cx.bound,
+                          unused) +
+            !SettledPixel(PixelEstimate(cy.a1, cy.a2, cy.a3, cy.scale, cy.offset, px, py, pz), cy.bound,
+                          unused);
         Point2D projected;
         d.Project(Point3D{px, py, pz}, projected);
         out.column[k] = d.PixelX(projected.x);
@@ -515,9 +514,7 @@ void PixelsOfAll(const Plotter& d, const SurfaceSamples& s, Pixels& out)
 
 namespace {
 
-
-void DrawMeshFromPixels(std::uint8_t* bits, std::size_t stride, int width, int height,
-                        const fast::Pixels& px)
+void DrawMeshFromPixels(std::uint8_t* bits, std::size_t stride, int width, int height, const fast::Pixels& px)
 {
     const fast::MeshTable& table = fast::MeshPatterns(stride);
     // Which points lie inside, and the address of each.
@@ -528,9 +525,9 @@ void DrawMeshFromPixels(std::uint8_t* bits, std::size_t stride, int width, int h
         const std::int32_t r = px.row[k];
         const bool in = c >= 0 && c < width && r >= 0 && r < height;
         inside[k] = in;
-        address[k] = in ? bits + static_cast<std::size_t>(r) * stride +
-                              kBytesPerPixel * static_cast<std::size_t>(c)
-                        : bits;
+        address[k] =
+            in ? bits + static_cast<std::size_t>(r) * stride + kBytesPerPixel * static_cast<std::size_t>(c)
+               : bits;
     }
     // All mesh pixels share one colour, so the order of writing cannot
     // change the bitmap.  A point is an end of an accepted segment when it
@@ -611,8 +608,8 @@ bool DrawMeshAndBordersFast(Plotter& d)
             if (fast::PenPatternApplies(width, height, from, to)) {
                 fast::PenSegmentFromPattern(penTable, bits, stride, from, to, colour, k > 0);
             } else {
-                canvas.Pen.Color = static_cast<TColor>(colour.red) + 256u * colour.green +
-                                   65536u * colour.blue;
+                canvas.Pen.Color =
+                    static_cast<TColor>(colour.red) + 256u * colour.green + 65536u * colour.blue;
                 canvas.MoveTo(from.x, from.y);
                 canvas.LineTo(to.x, to.y);
             }

@@ -31,8 +31,8 @@ bool DrawMeshAndBordersFast(Plotter& d);
 
 // What the fast path has done since the program started, for measurements.
 struct FastPathCounters {
-    std::uint64_t drawn = 0;           // redraws it drew
-    std::uint64_t declined = 0;        // redraws it left to the exact steps
+    std::uint64_t drawn = 0;            // redraws it drew
+    std::uint64_t declined = 0;         // redraws it left to the exact steps
     std::uint64_t exactCoordinates = 0; // pixel coordinates its bound could not settle
 };
 const FastPathCounters& FastCounters();
@@ -50,8 +50,8 @@ double PixelBound(double scale, double offset, double sumMax);
 // The double estimate of a pixel coordinate: the projection of p onto one
 // axis with the coefficients a1, a2, a3, then scale and offset (for a row,
 // the negated ScaleY and OffsetY).
-inline double PixelEstimate(double a1, double a2, double a3, double scale, double offset,
-                            double px, double py, double pz)
+inline double PixelEstimate(double a1, double a2, double a3, double scale, double offset, double px,
+                            double py, double pz)
 {
     return scale * ((a1 * px + a2 * py) + a3 * pz) + offset;
 }
@@ -72,15 +72,14 @@ inline constexpr int kPenReach = 17;
 // Writes the mesh segment from a to b, both inside the width x height
 // raster at `pixels` (rows `stride` bytes apart), as RasterLine writes it:
 // from a pattern when it is short, with the midpoint walk when it is long.
-void WriteMeshSegment(std::uint8_t* pixels, std::size_t stride, PixelPoint a, PixelPoint b,
-                      TRgb colour);
+void WriteMeshSegment(std::uint8_t* pixels, std::size_t stride, PixelPoint a, PixelPoint b, TRgb colour);
 
 // Writes the pen segment from a to b in the pen's width kBorderPenWidth and
 // `colour`, as PenLine would, from the pen's pattern when the segment is
 // short and lies clear of the edge (returns true), or does nothing and
 // returns false.
-bool WritePenSegment(std::uint8_t* pixels, std::size_t stride, int width, int height,
-                     PixelPoint a, PixelPoint b, TRgb colour);
+bool WritePenSegment(std::uint8_t* pixels, std::size_t stride, int width, int height, PixelPoint a,
+                     PixelPoint b, TRgb colour);
 
 } // namespace fast
 

@@ -215,8 +215,7 @@ struct BitmapSink {
 
 } // namespace
 
-void Plotter::RasterLine(PixelPoint a, PixelPoint b, std::uint8_t red, std::uint8_t green,
-                         std::uint8_t blue)
+void Plotter::RasterLine(PixelPoint a, PixelPoint b, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 {
     // Bounds are the image's size; the bitmap has the same size.
     const std::int32_t width = ImageWidth();
@@ -306,8 +305,8 @@ void Plotter::PlotPolyline(const PointArray& points, std::uint16_t count, std::u
     }
 }
 
-void Plotter::PenPolyline(const PointArray& points, std::uint16_t count, std::uint8_t red,
-                          std::uint8_t green, std::uint8_t blue)
+void Plotter::PenPolyline(const PointArray& points, std::uint16_t count, std::uint8_t red, std::uint8_t green,
+                          std::uint8_t blue)
 {
     // One MoveTo/LineTo pair per segment, the pen colour set each time: the
     // polyline is never one connected canvas path.

@@ -15,8 +15,8 @@ namespace core {
 class PolylineObserver {
 public:
     virtual ~PolylineObserver() = default;
-    virtual void Polyline(const PointArray& points, std::uint16_t count, std::uint8_t red,
-                          std::uint8_t green, std::uint8_t blue, bool pen) = 0;
+    virtual void Polyline(const PointArray& points, std::uint16_t count, std::uint8_t red, std::uint8_t green,
+                          std::uint8_t blue, bool pen) = 0;
 };
 
 class Plotter {
@@ -67,18 +67,17 @@ public:
     double VecLen(const Point3D& p) const;
 
     // One-pixel line straight into the bitmap's rows.
-    void RasterLine(PixelPoint a, PixelPoint b, std::uint8_t red, std::uint8_t green,
-                    std::uint8_t blue);
+    void RasterLine(PixelPoint a, PixelPoint b, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
     // Projected segments and polylines: through RasterLine, or the canvas pen.
     void PlotSegment(const Point3D& a, const Point3D& b, std::uint8_t red, std::uint8_t green,
                      std::uint8_t blue);
-    void PlotPolyline(const PointArray& points, std::uint16_t count, std::uint8_t red,
-                      std::uint8_t green, std::uint8_t blue);
+    void PlotPolyline(const PointArray& points, std::uint16_t count, std::uint8_t red, std::uint8_t green,
+                      std::uint8_t blue);
     void PenSegment(const Point3D& a, const Point3D& b, std::uint8_t red, std::uint8_t green,
                     std::uint8_t blue);
-    void PenPolyline(const PointArray& points, std::uint16_t count, std::uint8_t red,
-                     std::uint8_t green, std::uint8_t blue);
+    void PenPolyline(const PointArray& points, std::uint16_t count, std::uint8_t red, std::uint8_t green,
+                     std::uint8_t blue);
 };
 
 // A plotter with a bitmap of its own, the image's size being the bitmap's.

@@ -19,15 +19,14 @@ namespace raster {
 // Steep runs (cases 5 and 7): every step moves to a new row, so every pixel
 // fetches its row.
 template <class Sink>
-inline void SteepRun(PixelPoint a, std::int32_t minor, std::int32_t major, std::int32_t rowStep,
-                     Sink& sink)
+inline void SteepRun(PixelPoint a, std::int32_t minor, std::int32_t major, std::int32_t rowStep, Sink& sink)
 {
     std::int32_t column = a.x;
     std::int32_t row = a.y;
     std::int32_t d = 2 * minor - major;
     for (std::int32_t i = 0; i < major; ++i) {
         row += rowStep;
-        if (d > 0) {  // a tie keeps the column
+        if (d > 0) { // a tie keeps the column
             ++column;
             d += 2 * (minor - major);
         } else {
@@ -39,8 +38,7 @@ inline void SteepRun(PixelPoint a, std::int32_t minor, std::int32_t major, std::
 
 // Shallow runs (cases 6 and 8): the row address is held while the row stays.
 template <class Sink>
-inline void ShallowRun(PixelPoint a, std::int32_t minor, std::int32_t major, std::int32_t rowStep,
-                       Sink& sink)
+inline void ShallowRun(PixelPoint a, std::int32_t minor, std::int32_t major, std::int32_t rowStep, Sink& sink)
 {
     std::int32_t column = a.x;
     std::int32_t row = a.y;
@@ -48,7 +46,7 @@ inline void ShallowRun(PixelPoint a, std::int32_t minor, std::int32_t major, std
     auto address = sink.Fetch(row);
     for (std::int32_t i = 0; i < major; ++i) {
         ++column;
-        if (d > 0) {  // a tie keeps the row
+        if (d > 0) { // a tie keeps the row
             row += rowStep;
             address = sink.Fetch(row);
             d += 2 * (minor - major);
@@ -77,33 +75,33 @@ inline void WalkLine(PixelPoint a, PixelPoint b, Sink& sink)
     sink.Put(sink.Fetch(a.y), a.x);
 
     if (dx == 0) {
-        if (dy > 0) {  // 1: vertical downward
+        if (dy > 0) { // 1: vertical downward
             for (std::int32_t k = 1; k <= dy; ++k)
                 sink.Put(sink.Fetch(a.y + k), a.x);
-        } else {  // 2: vertical upward, or the single point
+        } else { // 2: vertical upward, or the single point
             for (std::int32_t k = 1; k <= -dy; ++k)
                 sink.Put(sink.Fetch(a.y - k), a.x);
         }
-    } else if (dy == 0) {  // 9: horizontal, one row address for the run
+    } else if (dy == 0) { // 9: horizontal, one row address for the run
         auto address = sink.Fetch(a.y);
         for (std::int32_t k = 1; k <= dx; ++k)
             sink.Put(address, a.x + k);
-    } else if (dy == dx) {  // 3: diagonal downward
+    } else if (dy == dx) { // 3: diagonal downward
         for (std::int32_t k = 1; k <= dx; ++k)
             sink.Put(sink.Fetch(a.y + k), a.x + k);
-    } else if (dy == -dx) {  // 4: diagonal upward
+    } else if (dy == -dx) { // 4: diagonal upward
         for (std::int32_t k = 1; k <= dx; ++k)
             sink.Put(sink.Fetch(a.y - k), a.x + k);
     } else if (dy > 0) {
         if (dy > dx)
-            SteepRun(a, dx, dy, +1, sink);  // 5
+            SteepRun(a, dx, dy, +1, sink); // 5
         else
-            ShallowRun(a, dy, dx, +1, sink);  // 6
+            ShallowRun(a, dy, dx, +1, sink); // 6
     } else {
         if (-dy > dx)
-            SteepRun(a, dx, -dy, -1, sink);  // 7
+            SteepRun(a, dx, -dy, -1, sink); // 7
         else
-            ShallowRun(a, -dy, dx, -1, sink);  // 8
+            ShallowRun(a, -dy, dx, -1, sink); // 8
     }
 }
 

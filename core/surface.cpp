@@ -121,8 +121,8 @@ namespace {
 // the curves of constant u) runs over the curves, the inner one along each.
 // Both are accumulated in their fields and tested against a bound formed
 // anew, in extended precision, at every test.
-void DrawMeshFamily(Plotter& d, double Plotter::*outer, double Plotter::*outerStep,
-                    double Plotter::*inner, double Plotter::*innerStep)
+void DrawMeshFamily(Plotter& d, double Plotter::*outer, double Plotter::*outerStep, double Plotter::*inner,
+                    double Plotter::*innerStep)
 {
     const bool outerIsU = outer == &Plotter::U;
     int curve = 0;

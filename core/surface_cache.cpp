@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "plotter.h"
 #include "runtime/extended.h"
@@ -154,8 +154,7 @@ ParameterRun MakeParameterRun()
 // Puts back what building the samples borrows.
 class Borrowed {
 public:
-    explicit Borrowed(Plotter& d)
-        : d_(d), u_(d.U), v_(d.V), edges_{EdgeU0, EdgeU1, EdgeV0, EdgeV1} {}
+    explicit Borrowed(Plotter& d) : d_(d), u_(d.U), v_(d.V), edges_{EdgeU0, EdgeU1, EdgeV0, EdgeV1} {}
     ~Borrowed()
     {
         d_.U = u_;

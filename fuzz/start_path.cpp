@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > kMaxInput)
-        return -1;  // not added to the corpus
+        return -1; // not added to the corpus
     static unsigned runs = 0;
     Finding(program->Run(oracle::SplitTexts(data, size)));
     if (++runs % kDesignEvery == 0)

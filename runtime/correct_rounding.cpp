@@ -26,11 +26,13 @@ constexpr mpfr_exp_t kEmin = -16444;
 // previous one (per thread in MPFR's usual build) comes back afterwards.
 class ExtendedRange {
 public:
-    ExtendedRange() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()) {
+    ExtendedRange() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax())
+    {
         mpfr_set_emin(kEmin);
         mpfr_set_emax(kEmax);
     }
-    ~ExtendedRange() {
+    ~ExtendedRange()
+    {
         mpfr_set_emin(emin_);
         mpfr_set_emax(emax_);
     }
@@ -55,7 +57,8 @@ private:
 };
 
 // Exact: 64 bits fit, and the exponent lies in the range.
-void Set(mpfr_ptr out, SoftExtended v) {
+void Set(mpfr_ptr out, SoftExtended v)
+{
     if (v.IsNaN()) {
         mpfr_set_nan(out);
     } else if (v.IsInf()) {
@@ -65,16 +68,21 @@ void Set(mpfr_ptr out, SoftExtended v) {
     } else {
         const int e = v.BiasedExponent() == 0 ? 1 : v.BiasedExponent();
         mpfr_set_uj_2exp(out, v.Significand(), e - SoftExtended::kBias - 63, MPFR_RNDN);
-        if (v.SignBit()) mpfr_neg(out, out, MPFR_RNDN);
+        if (v.SignBit())
+            mpfr_neg(out, out, MPFR_RNDN);
     }
 }
 
 // `x` already rounded to the format (mpfr_subnormalize done): exact.
-SoftExtended Get(mpfr_ptr x) {
-    if (mpfr_nan_p(x)) return SoftExtended::DefaultNaN();
+SoftExtended Get(mpfr_ptr x)
+{
+    if (mpfr_nan_p(x))
+        return SoftExtended::DefaultNaN();
     const bool negative = mpfr_signbit(x) != 0;
-    if (mpfr_inf_p(x)) return SoftExtended::Infinity(negative);
-    if (mpfr_zero_p(x)) return negative ? -SoftExtended() : SoftExtended();
+    if (mpfr_inf_p(x))
+        return SoftExtended::Infinity(negative);
+    if (mpfr_zero_p(x))
+        return negative ? -SoftExtended() : SoftExtended();
     // |x| = significand * 2^(e - 64), the significand a 64-bit integer.
     const mpfr_exp_t e = mpfr_get_exp(x);
     Number scaled;
@@ -86,9 +94,11 @@ SoftExtended Get(mpfr_ptr x) {
 
 using Function = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
 
-SoftExtended Apply(Function f, SoftExtended v) {
+SoftExtended Apply(Function f, SoftExtended v)
+{
     // A NaN goes through quieted, as the unit passes it on.
-    if (v.IsNaN()) return v + 0;
+    if (v.IsNaN())
+        return v + 0;
     ExtendedRange range;
     Number x;
     Number y;
@@ -106,7 +116,8 @@ SoftExtended CorrectlyRoundedSin(SoftExtended v) { return Apply(mpfr_sin, v); }
 SoftExtended CorrectlyRoundedCos(SoftExtended v) { return Apply(mpfr_cos, v); }
 SoftExtended CorrectlyRoundedExp(SoftExtended v) { return Apply(mpfr_exp, v); }
 
-SoftExtended DecimalToExtended(const char* text) {
+SoftExtended DecimalToExtended(const char* text)
+{
     ExtendedRange range;
     Number y;
     const int inexact = mpfr_strtofr(y.get(), text, nullptr, 10, MPFR_RNDN);

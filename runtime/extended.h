@@ -20,7 +20,7 @@
 #include "float_error.h"
 #include "soft_extended.h"
 
-#if defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64 && __LDBL_MAX_EXP__ == 16384 && \
+#if defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64 && __LDBL_MAX_EXP__ == 16384 &&                    \
     (defined(__x86_64__) || defined(__i386__))
 #define PALVORAN_X87_LONG_DOUBLE 1
 #else
@@ -177,7 +177,8 @@ inline Extended Div(Extended a, Extended b)
     }
     const Extended r = a / b;
     // The unit would have trapped instead of delivering these.
-    if (!(r <= std::numeric_limits<Extended>::max() && r >= -std::numeric_limits<Extended>::max())) [[unlikely]] {
+    if (!(r <= std::numeric_limits<Extended>::max() && r >= -std::numeric_limits<Extended>::max()))
+        [[unlikely]] {
         if (r != r)
             RaiseInvalidOp();
         RaiseOverflow();
@@ -221,18 +222,18 @@ namespace impl = soft;
 namespace impl = x87;
 #endif
 
-using impl::Extended;
-using impl::kPi;
-using impl::kTwoPi;
-using impl::kOneOver180;
-using impl::kStoreLimit;
-using impl::Store;
-using impl::Div;
-using impl::Sqrt;
-using impl::Sin;
 using impl::Cos;
+using impl::Div;
 using impl::Exp;
+using impl::Extended;
+using impl::kOneOver180;
+using impl::kPi;
+using impl::kStoreLimit;
+using impl::kTwoPi;
 using impl::RoundToInt32;
+using impl::Sin;
+using impl::Sqrt;
+using impl::Store;
 
 // A curve parameter as the border routines see it: rounded to nearest at 40
 // significant bits, an exact half away from zero; 0 stays 0 (with its sign).

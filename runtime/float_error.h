@@ -10,8 +10,7 @@ enum class FloatErrorKind { ZeroDivide, Overflow, InvalidOp };
 
 class FloatError : public std::runtime_error {
 public:
-    FloatError(FloatErrorKind kind, const char* message)
-        : std::runtime_error(message), kind_(kind) {}
+    FloatError(FloatErrorKind kind, const char* message) : std::runtime_error(message), kind_(kind) {}
     FloatErrorKind kind() const noexcept { return kind_; }
 
 private:

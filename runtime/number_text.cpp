@@ -18,10 +18,12 @@ bool IsSign(char c) { return c == '+' || c == '-'; }
 
 // The "C" locale: the numeric texts never follow the user's locale, and the
 // GUI toolkit may well have set one with "," as the decimal point.
-locale_t CLocale() {
+locale_t CLocale()
+{
     static const locale_t c = [] {
         const locale_t l = newlocale(LC_ALL_MASK, "C", locale_t(0));
-        if (l == locale_t(0)) throw std::bad_alloc();  // only fails for lack of memory
+        if (l == locale_t(0))
+            throw std::bad_alloc(); // only fails for lack of memory
         return l;
     }();
     return c;
@@ -45,7 +47,8 @@ private:
 // the 64-bit significand; an out-of-range value comes back infinite and
 // Store turns that into the overflow error.  Without the x87 format the
 // same correctly rounded value comes from MPFR.
-double StoreDecimal(const std::string& number) {
+double StoreDecimal(const std::string& number)
+{
 #if PALVORAN_SOFT_EXTENDED
     return Store(DecimalToExtended(number.c_str()));
 #else
@@ -54,7 +57,8 @@ double StoreDecimal(const std::string& number) {
 }
 
 // Adds one unit in the last place to a string of decimal digits.
-void IncrementDigits(std::string& digits) {
+void IncrementDigits(std::string& digits)
+{
     for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
         if (*it != '9') {
             ++*it;
@@ -67,7 +71,8 @@ void IncrementDigits(std::string& digits) {
 
 // printf "%.17e" of a finite magnitude, split into its 18 significant digits
 // and its decimal exponent.
-void EighteenDigits(double a, std::string& digits, int& exponent) {
+void EighteenDigits(double a, std::string& digits, int& exponent)
+{
     char buf[64];
     {
         CLocaleScope scope;
@@ -76,17 +81,20 @@ void EighteenDigits(double a, std::string& digits, int& exponent) {
     digits.clear();
     const char* p = buf;
     for (; *p != '\0' && *p != 'e'; ++p)
-        if (IsDigit(*p)) digits += *p;
+        if (IsDigit(*p))
+            digits += *p;
     exponent = (*p == 'e') ? static_cast<int>(std::strtol(p + 1, nullptr, 10)) : 0;
 }
 
-std::string ExponentText(double a, bool negative) {
+std::string ExponentText(double a, bool negative)
+{
     std::string digits;
     int exponent = 0;
     EighteenDigits(a, digits, exponent);
     // Two mantissa digits kept; the third rounds them up from 5 on.
     int kept = (digits[0] - '0') * 10 + (digits[1] - '0');
-    if (digits[2] >= '5') ++kept;
+    if (digits[2] >= '5')
+        ++kept;
     if (kept == 100) {
         kept = 10;
         ++exponent;
@@ -99,13 +107,16 @@ std::string ExponentText(double a, bool negative) {
 
 } // namespace
 
-double EditNumber(std::string_view text) {
+double EditNumber(std::string_view text)
+{
     const std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < n && text[i] == ' ') ++i;
+    while (i < n && text[i] == ' ')
+        ++i;
     const std::size_t start = i;
 
-    if (i < n && IsSign(text[i])) ++i;
+    if (i < n && IsSign(text[i]))
+        ++i;
     std::size_t mantissaDigits = 0;
     bool point = false;
     for (; i < n; ++i) {
@@ -123,7 +134,8 @@ double EditNumber(std::string_view text) {
     bool wellFormed = (i == n);
     if (i < n && (text[i] == 'E' || text[i] == 'e')) {
         std::size_t j = i + 1;
-        if (j < n && IsSign(text[j])) ++j;
+        if (j < n && IsSign(text[j]))
+            ++j;
         std::size_t exponentDigits = 0;
         while (j < n && IsDigit(text[j])) {
             ++j;
@@ -134,24 +146,31 @@ double EditNumber(std::string_view text) {
 
     if (wellFormed) {
         // A lone point, or an exponent with nothing before it.
-        if (mantissaDigits == 0) return 0.0;
+        if (mantissaDigits == 0)
+            return 0.0;
         return StoreDecimal(std::string(text.substr(start)));
     }
 
     // Not a number: the digits of the number part, run together.
     std::string digits;
     for (std::size_t k = start; k < numberEnd; ++k)
-        if (IsDigit(text[k])) digits += text[k];
-    if (digits.empty()) return 0.0;
+        if (IsDigit(text[k]))
+            digits += text[k];
+    if (digits.empty())
+        return 0.0;
     return StoreDecimal(digits);
 }
 
-std::string TwoDecimalText(double v) {
-    if (std::isnan(v)) return "NAN";
-    const bool negative = v < 0;  // -0.0 is not below zero
-    if (std::isinf(v)) return negative ? "-INF" : "INF";
+std::string TwoDecimalText(double v)
+{
+    if (std::isnan(v))
+        return "NAN";
+    const bool negative = v < 0; // -0.0 is not below zero
+    if (std::isinf(v))
+        return negative ? "-INF" : "INF";
     const double a = std::fabs(v);
-    if (a >= 0x1p120) return ExponentText(a, negative);
+    if (a >= 0x1p120)
+        return ExponentText(a, negative);
 
     // First step: the magnitude as an exact decimal string, rounded ties to
     // even, split into its integer and fraction digits.
@@ -165,7 +184,8 @@ std::string TwoDecimalText(double v) {
         }
         std::string digits;
         for (const char* p = buf; *p != '\0'; ++p)
-            if (IsDigit(*p)) digits += *p;
+            if (IsDigit(*p))
+                digits += *p;
         intDigits = digits.substr(0, digits.size() - 17);
         fracDigits = digits.substr(digits.size() - 17);
     } else {
@@ -182,12 +202,14 @@ std::string TwoDecimalText(double v) {
             fracDigits = digits.substr(intCount);
         }
     }
-    if (fracDigits.size() < 3) fracDigits.resize(3, '0');
+    if (fracDigits.size() < 3)
+        fracDigits.resize(3, '0');
 
     // Second step: cut after the second decimal; a third decimal of 5 or
     // more rounds up.
     std::string kept = intDigits + fracDigits.substr(0, 2);
-    if (fracDigits[2] >= '5') IncrementDigits(kept);
+    if (fracDigits[2] >= '5')
+        IncrementDigits(kept);
 
     std::string out = negative ? "-" : "";
     out.append(kept, 0, kept.size() - 2);
@@ -196,30 +218,37 @@ std::string TwoDecimalText(double v) {
     return out;
 }
 
-std::optional<std::int32_t> WholeNumber(std::string_view text) {
+std::optional<std::int32_t> WholeNumber(std::string_view text)
+{
     const std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < n && text[i] == ' ') ++i;
+    while (i < n && text[i] == ' ')
+        ++i;
     bool negative = false;
     if (i < n && IsSign(text[i])) {
         negative = text[i] == '-';
         ++i;
     }
-    if (i == n) return std::nullopt;
+    if (i == n)
+        return std::nullopt;
 
-    constexpr std::int64_t kMagnitudeLimit = 2147483648;  // |INT32_MIN|
+    constexpr std::int64_t kMagnitudeLimit = 2147483648; // |INT32_MIN|
     std::int64_t magnitude = 0;
     for (; i < n; ++i) {
-        if (!IsDigit(text[i])) return std::nullopt;
+        if (!IsDigit(text[i]))
+            return std::nullopt;
         // Stop growing once past the range; the rest is still checked for
         // being digits.
-        if (magnitude <= kMagnitudeLimit) magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude <= kMagnitudeLimit)
+            magnitude = magnitude * 10 + (text[i] - '0');
     }
-    if (magnitude > (negative ? kMagnitudeLimit : kMagnitudeLimit - 1)) return std::nullopt;
+    if (magnitude > (negative ? kMagnitudeLimit : kMagnitudeLimit - 1))
+        return std::nullopt;
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-std::int32_t SpinValue(std::string_view text, std::int32_t minValue) {
+std::int32_t SpinValue(std::string_view text, std::int32_t minValue)
+{
     return WholeNumber(text).value_or(minValue);
 }
 

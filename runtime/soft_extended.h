@@ -36,14 +36,17 @@ public:
     constexpr SoftExtended(double d) noexcept : SoftExtended(FromDouble(d)) {}
     constexpr SoftExtended(float f) noexcept : SoftExtended(FromDouble(f)) {}
     template <std::integral I>
-    constexpr SoftExtended(I i) noexcept : SoftExtended(FromInteger(i)) {}
+    constexpr SoftExtended(I i) noexcept : SoftExtended(FromInteger(i))
+    {
+    }
     // A `long double` literal or value would carry the compiler's own format
     // (binary128 on 64-bit ARM, plain double elsewhere): mixing it in must
     // fail to compile rather than round differently per machine.
     SoftExtended(long double) = delete;
 
     // The raw encoding: sign and biased exponent, and the significand.
-    static constexpr SoftExtended FromBits(std::uint16_t signExponent, std::uint64_t significand) noexcept {
+    static constexpr SoftExtended FromBits(std::uint16_t signExponent, std::uint64_t significand) noexcept
+    {
         SoftExtended r;
         r.se_ = signExponent;
         r.sig_ = significand;
@@ -53,24 +56,28 @@ public:
     constexpr std::uint64_t Significand() const noexcept { return sig_; }
 
     // (-1)^negative * significand * 2^exponent, rounded to the format.
-    static constexpr SoftExtended Scaled(bool negative, std::uint64_t significand, std::int64_t exponent) noexcept {
-        if (significand == 0) return Zero(negative);
+    static constexpr SoftExtended Scaled(bool negative, std::uint64_t significand,
+                                         std::int64_t exponent) noexcept
+    {
+        if (significand == 0)
+            return Zero(negative);
         const int shift = std::countl_zero(significand);
         // Far outside the range the result is 0 or infinity whatever the
         // exact exponent; clamping keeps the arithmetic in an int.
         std::int64_t e = exponent - shift + kBias + 63;
-        if (e > 2 * kMaxExponent) e = 2 * kMaxExponent;
-        if (e < -200) e = -200;
+        if (e > 2 * kMaxExponent)
+            e = 2 * kMaxExponent;
+        if (e < -200)
+            e = -200;
         return RoundPack(negative, static_cast<int>(e), significand << shift, 0);
     }
 
-    static constexpr SoftExtended Infinity(bool negative = false) noexcept {
+    static constexpr SoftExtended Infinity(bool negative = false) noexcept
+    {
         return FromBits(static_cast<std::uint16_t>(kMaxExponent | (negative ? 0x8000 : 0)), kIntegerBit);
     }
     // The x87 "real indefinite", the NaN that an invalid operation delivers.
-    static constexpr SoftExtended DefaultNaN() noexcept {
-        return FromBits(0xffff, kIntegerBit | kQuietBit);
-    }
+    static constexpr SoftExtended DefaultNaN() noexcept { return FromBits(0xffff, kIntegerBit | kQuietBit); }
     static constexpr SoftExtended Max() noexcept { return FromBits(kMaxExponent - 1, ~std::uint64_t{0}); }
 
     constexpr bool SignBit() const noexcept { return (se_ & 0x8000) != 0; }
@@ -96,9 +103,18 @@ public:
     constexpr SoftExtended operator-() const noexcept { return FromBits(se_ ^ 0x8000, sig_); }
     constexpr SoftExtended operator+() const noexcept { return *this; }
 
-    friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) noexcept { return AddSub(a, b, false); }
-    friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) noexcept { return AddSub(a, b, true); }
-    friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) noexcept { return Multiply(a, b); }
+    friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) noexcept
+    {
+        return AddSub(a, b, false);
+    }
+    friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) noexcept
+    {
+        return AddSub(a, b, true);
+    }
+    friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) noexcept
+    {
+        return Multiply(a, b);
+    }
     friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b) noexcept { return Divide(a, b); }
 
     constexpr SoftExtended& operator+=(SoftExtended b) noexcept { return *this = *this + b; }
@@ -111,11 +127,13 @@ public:
     friend constexpr bool operator!=(SoftExtended a, SoftExtended b) noexcept { return Compare(a, b) != 0; }
     friend constexpr bool operator<(SoftExtended a, SoftExtended b) noexcept { return Compare(a, b) == -1; }
     friend constexpr bool operator>(SoftExtended a, SoftExtended b) noexcept { return Compare(a, b) == 1; }
-    friend constexpr bool operator<=(SoftExtended a, SoftExtended b) noexcept {
+    friend constexpr bool operator<=(SoftExtended a, SoftExtended b) noexcept
+    {
         const int c = Compare(a, b);
         return c == -1 || c == 0;
     }
-    friend constexpr bool operator>=(SoftExtended a, SoftExtended b) noexcept {
+    friend constexpr bool operator>=(SoftExtended a, SoftExtended b) noexcept
+    {
         const int c = Compare(a, b);
         return c == 1 || c == 0;
     }
@@ -138,11 +156,10 @@ private:
     std::uint64_t sig_ = 0;
     std::uint16_t se_ = 0;
 
-    static constexpr SoftExtended Zero(bool negative) noexcept {
-        return FromBits(negative ? 0x8000 : 0, 0);
-    }
+    static constexpr SoftExtended Zero(bool negative) noexcept { return FromBits(negative ? 0x8000 : 0, 0); }
 
-    constexpr Parts Unpack() const noexcept {
+    constexpr Parts Unpack() const noexcept
+    {
         const int e = BiasedExponent();
         if (e == 0) {
             // Denormal: the value is sig * 2^(1 - kBias - 63).
@@ -156,7 +173,8 @@ private:
     // set, rounded to the format.  Bits below the rounding position may be
     // summarised by a sticky 1 in lo's lowest bit: every rounding boundary
     // lies at a multiple of 2^63 in lo, so this never changes the result.
-    static constexpr SoftExtended RoundPack(bool negative, int e, std::uint64_t hi, std::uint64_t lo) noexcept {
+    static constexpr SoftExtended RoundPack(bool negative, int e, std::uint64_t hi, std::uint64_t lo) noexcept
+    {
         if (e < 1) {
             // Gradual underflow: shift into the denormal position first,
             // then round once.
@@ -184,15 +202,17 @@ private:
             hi = kIntegerBit;
             ++e;
         } else if (e == 0 && (hi & kIntegerBit) != 0) {
-            e = 1;  // a denormal rounded up to the smallest normal
+            e = 1; // a denormal rounded up to the smallest normal
         }
-        if (e >= kMaxExponent) return Infinity(negative);
+        if (e >= kMaxExponent)
+            return Infinity(negative);
         return FromBits(static_cast<std::uint16_t>(e | (negative ? 0x8000 : 0)), hi);
     }
 
     // x87 choice among NaN operands: a quiet NaN over a signalling one,
     // else the larger significand, else the positive one; always quieted.
-    static constexpr SoftExtended PropagateNaN(SoftExtended a, SoftExtended b) noexcept {
+    static constexpr SoftExtended PropagateNaN(SoftExtended a, SoftExtended b) noexcept
+    {
         SoftExtended pick = a;
         if (!a.IsNaN()) {
             pick = b;
@@ -210,21 +230,26 @@ private:
         return pick;
     }
 
-    static constexpr SoftExtended AddSub(SoftExtended a, SoftExtended b, bool subtract) noexcept {
+    static constexpr SoftExtended AddSub(SoftExtended a, SoftExtended b, bool subtract) noexcept
+    {
         if (a.BiasedExponent() == kMaxExponent || b.BiasedExponent() == kMaxExponent) {
-            if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+            if (a.IsNaN() || b.IsNaN())
+                return PropagateNaN(a, b);
             const bool bNegative = b.SignBit() != subtract;
             if (a.IsInf() && b.IsInf())
                 return a.SignBit() == bNegative ? a : DefaultNaN();
             return a.IsInf() ? a : Infinity(bNegative);
         }
-        if (subtract) b = -b;
+        if (subtract)
+            b = -b;
         if (b.IsZero()) {
             // -0 + -0 is -0; +0 + -0 is +0 when rounding to nearest.
-            if (a.IsZero()) return Zero(a.SignBit() && b.SignBit());
+            if (a.IsZero())
+                return Zero(a.SignBit() && b.SignBit());
             return a;
         }
-        if (a.IsZero()) return b;
+        if (a.IsZero())
+            return b;
 
         const Parts pa = a.Unpack();
         const Parts pb = b.Unpack();
@@ -264,11 +289,13 @@ private:
             }
         } else {
             const U128 diff = (U128{x.sig} << 64) - ((U128{yh} << 64) | yl);
-            if (diff == 0) return Zero(false);
+            if (diff == 0)
+                return Zero(false);
             // Exact when d <= 1; otherwise at most one place of cancellation,
             // far above the sticky bit.
             const std::uint64_t dh = static_cast<std::uint64_t>(diff >> 64);
-            const int shift = dh != 0 ? std::countl_zero(dh) : 64 + std::countl_zero(static_cast<std::uint64_t>(diff));
+            const int shift =
+                dh != 0 ? std::countl_zero(dh) : 64 + std::countl_zero(static_cast<std::uint64_t>(diff));
             const U128 n = diff << shift;
             hi = static_cast<std::uint64_t>(n >> 64);
             lo = static_cast<std::uint64_t>(n);
@@ -277,14 +304,18 @@ private:
         return RoundPack(x.negative, e, hi, lo);
     }
 
-    static constexpr SoftExtended Multiply(SoftExtended a, SoftExtended b) noexcept {
+    static constexpr SoftExtended Multiply(SoftExtended a, SoftExtended b) noexcept
+    {
         const bool negative = a.SignBit() != b.SignBit();
         if (a.BiasedExponent() == kMaxExponent || b.BiasedExponent() == kMaxExponent) {
-            if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
-            if (a.IsZero() || b.IsZero()) return DefaultNaN();
+            if (a.IsNaN() || b.IsNaN())
+                return PropagateNaN(a, b);
+            if (a.IsZero() || b.IsZero())
+                return DefaultNaN();
             return Infinity(negative);
         }
-        if (a.IsZero() || b.IsZero()) return Zero(negative);
+        if (a.IsZero() || b.IsZero())
+            return Zero(negative);
         const Parts x = a.Unpack();
         const Parts y = b.Unpack();
         U128 p = U128{x.sig} * y.sig;
@@ -299,7 +330,8 @@ private:
     // (high * 2^64 + low) / divisor for high < divisor: quotient and
     // remainder.
     static constexpr void DivideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
-                                     std::uint64_t& quotient, std::uint64_t& remainder) noexcept {
+                                     std::uint64_t& quotient, std::uint64_t& remainder) noexcept
+    {
 #if defined(__x86_64__)
         if (!std::is_constant_evaluated()) {
             // One divq: high < divisor, so the quotient fits.  The generic
@@ -315,22 +347,30 @@ private:
 
     // Where rest / divisor (0 <= rest < divisor) lies against one half, as
     // bits below the rounding position.
-    static constexpr std::uint64_t FractionBits(std::uint64_t rest, std::uint64_t divisor) noexcept {
-        if (rest == 0) return 0;
+    static constexpr std::uint64_t FractionBits(std::uint64_t rest, std::uint64_t divisor) noexcept
+    {
+        if (rest == 0)
+            return 0;
         const std::uint64_t other = divisor - rest;
-        if (rest == other) return kIntegerBit;
+        if (rest == other)
+            return kIntegerBit;
         return rest > other ? kIntegerBit | (kIntegerBit >> 1) : kIntegerBit >> 1;
     }
 
-    static constexpr SoftExtended Divide(SoftExtended a, SoftExtended b) noexcept {
+    static constexpr SoftExtended Divide(SoftExtended a, SoftExtended b) noexcept
+    {
         const bool negative = a.SignBit() != b.SignBit();
         if (a.BiasedExponent() == kMaxExponent || b.BiasedExponent() == kMaxExponent) {
-            if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
-            if (a.IsInf()) return b.IsInf() ? DefaultNaN() : Infinity(negative);
-            return Zero(negative);  // finite / infinity
+            if (a.IsNaN() || b.IsNaN())
+                return PropagateNaN(a, b);
+            if (a.IsInf())
+                return b.IsInf() ? DefaultNaN() : Infinity(negative);
+            return Zero(negative); // finite / infinity
         }
-        if (b.IsZero()) return a.IsZero() ? DefaultNaN() : Infinity(negative);
-        if (a.IsZero()) return Zero(negative);
+        if (b.IsZero())
+            return a.IsZero() ? DefaultNaN() : Infinity(negative);
+        if (a.IsZero())
+            return Zero(negative);
         const Parts x = a.Unpack();
         const Parts y = b.Unpack();
         std::uint64_t q = 0;
@@ -348,24 +388,31 @@ private:
     }
 
     // floor(sqrt(n)) for 2^126 <= n < 2^128.
-    static constexpr std::uint64_t IntegerSqrt(U128 n) noexcept {
+    static constexpr std::uint64_t IntegerSqrt(U128 n) noexcept
+    {
         // Newton's iteration from above decreases monotonically to the
         // floor; starting at 2^64 - 1 it takes a few steps more than from a
         // floating-point estimate but stays exact and constexpr.
         std::uint64_t s = ~std::uint64_t{0};
         for (;;) {
             const U128 t = (U128{s} + n / s) >> 1;
-            if (t >= s) break;
+            if (t >= s)
+                break;
             s = static_cast<std::uint64_t>(t);
         }
         return s;
     }
 
-    static constexpr SoftExtended SquareRoot(SoftExtended v) noexcept {
-        if (v.IsNaN()) return PropagateNaN(v, v);
-        if (v.IsZero()) return v;
-        if (v.SignBit()) return DefaultNaN();
-        if (v.IsInf()) return v;
+    static constexpr SoftExtended SquareRoot(SoftExtended v) noexcept
+    {
+        if (v.IsNaN())
+            return PropagateNaN(v, v);
+        if (v.IsZero())
+            return v;
+        if (v.SignBit())
+            return DefaultNaN();
+        if (v.IsInf())
+            return v;
         const Parts x = v.Unpack();
         // value = sig * 2^E; make the power even and the radicand 127 or
         // 128 bits long, so that its root has exactly 64.
@@ -377,15 +424,20 @@ private:
         const U128 rest = n - U128{s} * s;
         // A root is never exactly halfway: (s + 1/2)^2 is no integer.  It
         // lies above the half when n - s^2 > s.
-        const std::uint64_t lo = rest == 0 ? 0 : (rest > s ? kIntegerBit | (kIntegerBit >> 1) : kIntegerBit >> 1);
+        const std::uint64_t lo =
+            rest == 0 ? 0 : (rest > s ? kIntegerBit | (kIntegerBit >> 1) : kIntegerBit >> 1);
         return RoundPack(false, half + kBias + 63, s, lo);
     }
 
     // 0 equal, -1 less, 1 greater, 2 unordered.
-    static constexpr int Compare(SoftExtended a, SoftExtended b) noexcept {
-        if (a.IsNaN() || b.IsNaN()) return 2;
-        if (a.IsZero() && b.IsZero()) return 0;
-        if (a.SignBit() != b.SignBit()) return a.SignBit() ? -1 : 1;
+    static constexpr int Compare(SoftExtended a, SoftExtended b) noexcept
+    {
+        if (a.IsNaN() || b.IsNaN())
+            return 2;
+        if (a.IsZero() && b.IsZero())
+            return 0;
+        if (a.SignBit() != b.SignBit())
+            return a.SignBit() ? -1 : 1;
         int magnitude = 0;
         if (a.BiasedExponent() != b.BiasedExponent())
             magnitude = a.BiasedExponent() < b.BiasedExponent() ? -1 : 1;
@@ -394,33 +446,40 @@ private:
         return a.SignBit() ? -magnitude : magnitude;
     }
 
-    static constexpr SoftExtended FromDouble(double d) noexcept {
+    static constexpr SoftExtended FromDouble(double d) noexcept
+    {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
         const bool negative = (bits >> 63) != 0;
         const int e = static_cast<int>((bits >> 52) & 0x7ff);
         const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
         const std::uint16_t sign = negative ? 0x8000 : 0;
         if (e == 0x7ff) {
-            if (fraction == 0) return Infinity(negative);
+            if (fraction == 0)
+                return Infinity(negative);
             // Loading a signalling NaN quiets it.
             return FromBits(sign | kMaxExponent, kIntegerBit | kQuietBit | (fraction << 11));
         }
         if (e == 0) {
-            if (fraction == 0) return Zero(negative);
+            if (fraction == 0)
+                return Zero(negative);
             const int shift = std::countl_zero(fraction);
             // fraction * 2^-1074 = (fraction << shift) * 2^(-1074 - shift).
-            return FromBits(static_cast<std::uint16_t>(sign | (-1074 - shift + kBias + 63)), fraction << shift);
+            return FromBits(static_cast<std::uint16_t>(sign | (-1074 - shift + kBias + 63)),
+                            fraction << shift);
         }
-        return FromBits(static_cast<std::uint16_t>(sign | (e - 1023 + kBias)), kIntegerBit | (fraction << 11));
+        return FromBits(static_cast<std::uint16_t>(sign | (e - 1023 + kBias)),
+                        kIntegerBit | (fraction << 11));
     }
 
     template <std::integral I>
-    static constexpr SoftExtended FromInteger(I i) noexcept {
+    static constexpr SoftExtended FromInteger(I i) noexcept
+    {
         if constexpr (std::is_signed_v<I>) {
             const bool negative = i < 0;
             // The magnitude of the most negative value fits once unsigned.
             const std::uint64_t magnitude =
-                negative ? ~static_cast<std::uint64_t>(static_cast<std::int64_t>(i)) + 1 : static_cast<std::uint64_t>(i);
+                negative ? ~static_cast<std::uint64_t>(static_cast<std::int64_t>(i)) + 1
+                         : static_cast<std::uint64_t>(i);
             return Scaled(negative, magnitude, 0);
         } else {
             return Scaled(false, static_cast<std::uint64_t>(i), 0);
@@ -430,19 +489,23 @@ private:
     constexpr std::uint64_t ToDoubleBits() const noexcept;
 };
 
-constexpr std::uint64_t SoftExtended::ToDoubleBits() const noexcept {
+constexpr std::uint64_t SoftExtended::ToDoubleBits() const noexcept
+{
     const std::uint64_t sign = SignBit() ? std::uint64_t{1} << 63 : 0;
     const std::uint64_t infinity = std::uint64_t{0x7ff} << 52;
     if (IsNaN()) {
         // The payload's top bits, quieted.
         return sign | infinity | (std::uint64_t{1} << 51) | ((sig_ >> 11) & ((std::uint64_t{1} << 52) - 1));
     }
-    if (IsInf()) return sign | infinity;
-    if (IsZero()) return sign;
+    if (IsInf())
+        return sign | infinity;
+    if (IsZero())
+        return sign;
     const Parts x = Unpack();
     // The value is sig / 2^63 * 2^unbiased.
     const int unbiased = x.exp - kBias;
-    if (unbiased > 1023) return sign | infinity;
+    if (unbiased > 1023)
+        return sign | infinity;
     // Bits of sig that fall below a double's last place: 11 for a normal
     // result, more for a denormal one.
     const int drop = unbiased >= -1022 ? 11 : 11 + (-1022 - unbiased);
@@ -454,38 +517,50 @@ constexpr std::uint64_t SoftExtended::ToDoubleBits() const noexcept {
         const std::uint64_t half = std::uint64_t{1} << (drop - 1);
         up = rest > half || (rest == half && (kept & 1) != 0);
     } else if (drop == 64) {
-        up = x.sig > kIntegerBit;  // a tie goes to the even 0
+        up = x.sig > kIntegerBit; // a tie goes to the even 0
     }
     kept += up ? 1 : 0;
-    if (drop > 11) return sign | kept;  // a carry into bit 52 makes it the smallest normal
+    if (drop > 11)
+        return sign | kept; // a carry into bit 52 makes it the smallest normal
     // kept holds the hidden bit, which adds one to the exponent field; a
     // rounding carry into bit 53 moves it up one more, up to infinity.
     return sign | ((static_cast<std::uint64_t>(unbiased + 1022) << 52) + kept);
 }
 
-constexpr SoftExtended::operator std::int32_t() const noexcept {
+constexpr SoftExtended::operator std::int32_t() const noexcept
+{
     constexpr std::int32_t kIndefinite = INT32_MIN;
-    if (!IsFinite()) return kIndefinite;
-    if (IsZero()) return 0;
+    if (!IsFinite())
+        return kIndefinite;
+    if (IsZero())
+        return 0;
     const Parts x = Unpack();
     const int unbiased = x.exp - kBias;
-    if (unbiased < 0) return 0;
-    if (unbiased > 31) return kIndefinite;
+    if (unbiased < 0)
+        return 0;
+    if (unbiased > 31)
+        return kIndefinite;
     const std::uint64_t magnitude = x.sig >> (63 - unbiased);
-    if (x.negative) return magnitude <= (std::uint64_t{1} << 31) ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude)) : kIndefinite;
+    if (x.negative)
+        return magnitude <= (std::uint64_t{1} << 31)
+                   ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+                   : kIndefinite;
     return magnitude < (std::uint64_t{1} << 31) ? static_cast<std::int32_t>(magnitude) : kIndefinite;
 }
 
-constexpr std::int64_t SoftExtended::RoundToInteger() const noexcept {
-    if (!IsFinite() || IsZero()) return 0;
+constexpr std::int64_t SoftExtended::RoundToInteger() const noexcept
+{
+    if (!IsFinite() || IsZero())
+        return 0;
     const Parts x = Unpack();
     const int unbiased = x.exp - kBias;
-    if (unbiased < -1) return 0;  // below one half
+    if (unbiased < -1)
+        return 0; // below one half
     std::uint64_t magnitude;
     if (unbiased >= 63) {
-        magnitude = x.sig;  // no fraction bits; the caller keeps it in range
+        magnitude = x.sig; // no fraction bits; the caller keeps it in range
     } else {
-        const int drop = 63 - unbiased;  // 1 to 64
+        const int drop = 63 - unbiased; // 1 to 64
         const std::uint64_t kept = drop == 64 ? 0 : x.sig >> drop;
         const std::uint64_t rest = drop == 64 ? x.sig : x.sig & ((std::uint64_t{1} << drop) - 1);
         const std::uint64_t half = std::uint64_t{1} << (drop - 1);

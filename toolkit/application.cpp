@@ -59,9 +59,9 @@ protected:
         if (event->type() == QEvent::MouseButtonPress && watched->isWindowType()) {
             auto* window = static_cast<QWindow*>(watched);
             const Qt::WindowType type = window->type();
-            if (window->isTopLevel() && window->isVisible() && window != QGuiApplication::focusWindow()
-                && type != Qt::Popup && type != Qt::ToolTip
-                && !(window->flags() & (Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint)))
+            if (window->isTopLevel() && window->isVisible() && window != QGuiApplication::focusWindow() &&
+                type != Qt::Popup && type != Qt::ToolTip &&
+                !(window->flags() & (Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint)))
                 window->requestActivate();
         }
         return false;
@@ -104,8 +104,7 @@ std::string TApplication::TitleFromPath(const std::string& path)
     return name;
 }
 
-TApplication::TApplication(int& argc, char** argv)
-    : qt_(std::make_unique<GuardedApplication>(argc, argv))
+TApplication::TApplication(int& argc, char** argv) : qt_(std::make_unique<GuardedApplication>(argc, argv))
 {
     Application = this;
     if (argc > 0 && argv && argv[0])

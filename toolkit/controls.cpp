@@ -33,8 +33,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == control_->parentWidget()
-            && (event->type() == QEvent::Resize || event->type() == QEvent::ContentsRectChange))
+        if (watched == control_->parentWidget() &&
+            (event->type() == QEvent::Resize || event->type() == QEvent::ContentsRectChange))
             Fit();
         return false;
     }
@@ -45,8 +45,7 @@ private:
 
 ClientAligner* FindAligner(QWidget* w)
 {
-    return w->findChild<ClientAligner*>(QStringLiteral("tk_client_aligner"),
-                                        Qt::FindDirectChildrenOnly);
+    return w->findChild<ClientAligner*>(QStringLiteral("tk_client_aligner"), Qt::FindDirectChildrenOnly);
 }
 
 // Controls are visible unless told otherwise, also when they are created
@@ -131,10 +130,7 @@ void TButton::keyPressEvent(QKeyEvent* event)
 
 // ---------------------------------------------------------------------------
 
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
-{
-    ShowWithParent(this);
-}
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) { ShowWithParent(this); }
 
 std::string TEdit::Text() const { return text().toStdString(); }
 
@@ -201,10 +197,7 @@ TStaticText::TStaticText(QWidget* parent) : QLabel(parent)
 
 std::string TStaticText::Caption() const { return text().toStdString(); }
 
-void TStaticText::SetCaption(const std::string& caption)
-{
-    setText(QString::fromStdString(caption));
-}
+void TStaticText::SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
 
 void TStaticText::SetFontPixelHeight(int pixelHeight) { setFont(NarrowSansSerif(pixelHeight)); }
 

@@ -44,10 +44,7 @@ void TForm::Construct()
 
 std::string TForm::Caption() const { return windowTitle().toStdString(); }
 
-void TForm::SetCaption(const std::string& caption)
-{
-    setWindowTitle(QString::fromStdString(caption));
-}
+void TForm::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
 
 int TForm::ClientWidth() const { return width(); }
 int TForm::ClientHeight() const { return height(); }
@@ -184,8 +181,7 @@ bool TForm::event(QEvent* event)
 void TForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !Application
-        || Application->MainForm() != this)
+    if (event->type() != QEvent::WindowStateChange || !Application || Application->MainForm() != this)
         return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     const bool wasMinimized = change->oldState().testFlag(Qt::WindowMinimized);

@@ -1,7 +1,7 @@
 #include "image.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 namespace tk {
 

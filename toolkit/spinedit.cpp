@@ -94,8 +94,8 @@ void TSpinEdit::StepDown() { Step(-1); }
 void TSpinEdit::Step(int direction)
 {
     // 64 bits: value and increment may both be near the ends of int.
-    std::int64_t next = static_cast<std::int64_t>(Value())
-                        + static_cast<std::int64_t>(direction) * increment_;
+    std::int64_t next =
+        static_cast<std::int64_t>(Value()) + static_cast<std::int64_t>(direction) * increment_;
     // Compared one after the other, as a range with min > max is possible.
     if (next < min_)
         next = min_;

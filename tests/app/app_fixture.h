@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "ControlPanel/ControlPanel.h"
-#include "core/surface.h"
 #include "Graph3d_2005/Graph3d.h"
-#include "toolkit/application.h"
+#include "core/surface.h"
 #include "tests/support/fresh_program.h"
+#include "toolkit/application.h"
 
 class AppTest : public ::testing::Test {
 protected:

@@ -34,8 +34,8 @@ TEST(AxesPicture, AxisLinesRunAsTheAxonometryMapsTheAxes)
                 bool near = false;
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx)
-                        near = near || PixelAt(p.Bitmap(), static_cast<int>(x) + dx, static_cast<int>(y) + dy) ==
-                                           kAxesColour;
+                        near = near || PixelAt(p.Bitmap(), static_cast<int>(x) + dx,
+                                               static_cast<int>(y) + dy) == kAxesColour;
                 blue += near;
             }
             // A label may lie across the line here and there.

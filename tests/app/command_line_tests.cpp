@@ -43,7 +43,8 @@ TEST(CommandLineTest, Actions)
         {{"--render", "a.png", "--scale", "8"}, Action::Render},
         {{"--render", "a.png", "--axes", "--scale", "2"}, Action::Render},
         {{"--turntable", "t.gif"}, Action::Turntable},
-        {{"--turntable=t.GIF", "--from", "-30", "--to", "-90", "--step", "-3", "--delay", "0"}, Action::Turntable},
+        {{"--turntable=t.GIF", "--from", "-30", "--to", "-90", "--step", "-3", "--delay", "0"},
+         Action::Turntable},
         {{"--turntable", "t.gif", "--beta", "45", "--x1", "-2"}, Action::Turntable},
     };
     for (const Case& c : cases) {
@@ -100,7 +101,8 @@ TEST(CommandLineTest, RefusalsNameTheWordAtFault)
         // Enlarging, vector pictures and the turntable.
         {{"--render", "a.png", "--scale", "9"}, "option '--scale' takes a whole number from 1 to 8, not '9'"},
         {{"--render", "a.png", "--scale", "0"}, "option '--scale' takes a whole number from 1 to 8, not '0'"},
-        {{"--render", "a.png", "--scale", "2.0"}, "option '--scale' takes a whole number from 1 to 8, not '2.0'"},
+        {{"--render", "a.png", "--scale", "2.0"},
+         "option '--scale' takes a whole number from 1 to 8, not '2.0'"},
         {{"--render", "a.svg", "--scale", "2"},
          "option '--scale' enlarges PNG, BMP and PPM pictures; SVG and PDF are sharp at any size"},
         {{"--scale", "2"}, "option '--scale' goes with --render FILE"},
@@ -108,16 +110,19 @@ TEST(CommandLineTest, RefusalsNameTheWordAtFault)
         {{"--render", "a.pdf", "--axes"}, "option '--axes' draws over PNG, BMP and PPM pictures"},
         {{"--render", "a.png", "--axes=1"}, "option '--axes' takes no value"},
         {{"--turntable", "t.png"}, "option '--turntable' writes an animated GIF: give a .gif file name"},
-        {{"--turntable", "t.gif", "--render", "a.png"}, "--render and --turntable each write a file of their own: give one"},
+        {{"--turntable", "t.gif", "--render", "a.png"},
+         "--render and --turntable each write a file of their own: give one"},
         {{"--turntable", "t.gif", "--alfa", "3"},
          "the turntable turns the horizontal angle: use --from, --to and --step, not '--alfa'"},
-        {{"--turntable", "t.gif", "--step", "0"}, "option '--step' takes a whole number other than 0, not '0'"},
+        {{"--turntable", "t.gif", "--step", "0"},
+         "option '--step' takes a whole number other than 0, not '0'"},
         {{"--turntable", "t.gif", "--from", "x"}, "option '--from' takes a whole number of degrees, not 'x'"},
         {{"--turntable", "t.gif", "--from", "1000000000"},
          "option '--from' takes a whole number of degrees, not '1000000000'"},
         {{"--turntable", "t.gif", "--delay", "-1"},
          "option '--delay' takes a whole number of milliseconds from 0 to 655350, not '-1'"},
-        {{"--turntable", "t.gif", "--from", "10", "--to", "5"}, "no horizontal angle from 10 to 5 in steps of 1"},
+        {{"--turntable", "t.gif", "--from", "10", "--to", "5"},
+         "no horizontal angle from 10 to 5 in steps of 1"},
         {{"--render", "a.png", "--from", "3"}, "option '--from' goes with --turntable FILE"},
         {{"--turntable", "t.gif", "-style", "fusion"}, "option '-style' is for the windows, not --turntable"},
         // Names are quoted, and nothing in them can break the line.
@@ -129,7 +134,10 @@ TEST(CommandLineTest, RefusalsNameTheWordAtFault)
         {{"--\xc3(\xe2\x82"}, "unknown option '--\\xc3(\\xe2\\x82'"},
         {{"--\xc0\xaf"}, "unknown option '--\\xc0\\xaf'"}, // an overlong '/'
         {{"--\xc2\x85\xe2\x80\xa8"}, "unknown option '--\\u0085\\u2028'"},
-        {{"--gr\xc3\xb6\xc3\x9f" "e"}, "unknown option '--gr\xc3\xb6\xc3\x9f" "e'"},
+        {{"--gr\xc3\xb6\xc3\x9f"
+          "e"},
+         "unknown option '--gr\xc3\xb6\xc3\x9f"
+         "e'"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -238,9 +246,8 @@ TEST(CommandLineTest, HelpNamesEveryOptionAndExitStatus)
     EXPECT_TRUE(help.starts_with("Usage: " + usage.substr(7) + "\n")) << help;
     EXPECT_TRUE(help.ends_with("\n"));
     for (const char* option : {"--render FILE", "--x1 TEXT", "--x2 TEXT", "--y1 TEXT", "--alfa TEXT",
-                               "--beta TEXT", "--scale N", "--axes", "--turntable FILE", "--from A", "--to B", "--step S",
-                               "--delay MS", "-h, --help", "-v, --version"})
-    {
+                               "--beta TEXT", "--scale N", "--axes", "--turntable FILE", "--from A", "--to B",
+                               "--step S", "--delay MS", "-h, --help", "-v, --version"}) {
         // Each at the start of a line, its meaning after it or on the next.
         const auto at = help.find(std::string("\n  ") + option);
         ASSERT_NE(at, std::string::npos) << option;
@@ -257,8 +264,8 @@ TEST(CommandLineTest, HelpNamesEveryOptionAndExitStatus)
 
 TEST(CommandLineTest, TextsAreTakenAsTheyAre)
 {
-    const CommandLine c = Parse({"--render", "out.ppm", "--x1", "-2", "--x2=1e5x", "--y1", "",
-                                 "--alfa", "-", "--beta", " 30"});
+    const CommandLine c =
+        Parse({"--render", "out.ppm", "--x1", "-2", "--x2=1e5x", "--y1", "", "--alfa", "-", "--beta", " 30"});
     ASSERT_EQ(c.action, Action::Render);
     EXPECT_EQ(c.file, "out.ppm");
     EXPECT_EQ(c.x1, "-2");

@@ -34,15 +34,15 @@ TEST(DesktopIdentityTest, NamesTheMenuEntryAndSetsTheIconInEverySize)
 // white.
 TEST(DesktopIdentityTest, IconIsDrawnInThePicturesColours)
 {
-    const QImage image =
-        QImage(QStringLiteral(":/icons/256x256/apps/org.palvoran.Palvoran.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage image = QImage(QStringLiteral(":/icons/256x256/apps/org.palvoran.Palvoran.png"))
+                             .convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(image.isNull());
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             colours.insert(image.pixel(x, y) & 0xffffff);
-    for (const QColor colour : {QColor(255, 255, 255), QColor(200, 0, 0), QColor(255, 0, 0), QColor(0, 128, 0),
-                                QColor(96, 0, 64), QColor(160, 160, 0)})
+    for (const QColor colour : {QColor(255, 255, 255), QColor(200, 0, 0), QColor(255, 0, 0),
+                                QColor(0, 128, 0), QColor(96, 0, 64), QColor(160, 160, 0)})
         EXPECT_TRUE(colours.contains(colour.rgb() & 0xffffff)) << colour.name().toStdString();
 }
 

@@ -20,7 +20,8 @@ struct Reader {
 int Read(GifFileType* gif, GifByteType* out, int length)
 {
     auto* reader = static_cast<Reader*>(gif->UserData);
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), reader->bytes.size() - reader->at);
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(length), reader->bytes.size() - reader->at);
     std::memcpy(out, reader->bytes.data() + reader->at, n);
     reader->at += n;
     return static_cast<int>(n);

@@ -82,7 +82,10 @@ protected:
         PictureFileCallsForTesting() = saved;
         AppTest::TearDown();
     }
-    std::string Path(const std::string& name) const { return QFile::encodeName(dir.path()).toStdString() + "/" + name; }
+    std::string Path(const std::string& name) const
+    {
+        return QFile::encodeName(dir.path()).toStdString() + "/" + name;
+    }
     static std::string Save(const std::string& path)
     {
         return SavePicture(Draw3D->Image->Picture().Bitmap(), path);
@@ -301,7 +304,8 @@ TEST_F(PictureFileTest, EveryFormatIsLosslessForAnyPixels)
         seed = seed * 1664525u + 1013904223u;
         return static_cast<std::uint8_t>(seed >> 24);
     };
-    for (const auto& [width, height] : {std::pair{1, 1}, {2, 3}, {3, 2}, {7, 5}, {1, 9}, {9, 1}, {500, 505}}) {
+    for (const auto& [width, height] :
+         {std::pair{1, 1}, {2, 3}, {3, 2}, {7, 5}, {1, 9}, {9, 1}, {500, 505}}) {
         core::Picture picture(width, height);
         core::TBitmap& bitmap = picture.Bitmap();
         for (int y = 0; y < height; ++y)

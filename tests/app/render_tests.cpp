@@ -42,11 +42,11 @@ struct RawOutcome {
 };
 
 struct RawOptions {
-    std::string dir = ".";                  // the working directory
-    rlim_t fileSizeLimit = RLIM_INFINITY;   // RLIMIT_FSIZE, with SIGXFSZ ignored
-    bool outputReaderGone = false;          // standard output a pipe nobody reads
-    std::vector<std::string> env = {};      // NAME=VALUE, added to the environment
-    std::string program = PALVORAN_BINARY;  // what is run
+    std::string dir = ".";                 // the working directory
+    rlim_t fileSizeLimit = RLIM_INFINITY;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+    bool outputReaderGone = false;         // standard output a pipe nobody reads
+    std::vector<std::string> env = {};     // NAME=VALUE, added to the environment
+    std::string program = PALVORAN_BINARY; // what is run
 };
 
 // The real program with its arguments as bytes (QProcess would take them as
@@ -166,8 +166,8 @@ TEST_F(RenderTest, TakesTheTextsAsTheControlsWould)
     QTest::mouseClick(Control_Panel->Start_Button, Qt::LeftButton);
     ASSERT_TRUE(errors.empty());
     ASSERT_EQ(Beta, 1);
-    const Outcome run = Palvoran({"--render", Path("a.png"), "--x1", "-2", "--y1", "-1.5", "--alfa",
-                              "120", "--beta", "x"});
+    const Outcome run =
+        Palvoran({"--render", Path("a.png"), "--x1", "-2", "--y1", "-1.5", "--alfa", "120", "--beta", "x"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(QImage(Path("a.png")).convertToFormat(QImage::Format_RGB888) == Picture());
 }
@@ -434,8 +434,12 @@ std::string LoadedLibraries(const std::vector<std::string>& args, const std::str
 TEST_F(RenderTest, OnlyTheWindowsLoadQt)
 {
     for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"--render", "a.png"}, {"--render", "-"}, {"--version"},
-                                               {"--help"}, {"--gamma"}, {"--render", "a.png", "--x1", "1", "--x2", "1"}}) {
+         std::vector<std::vector<std::string>>{{"--render", "a.png"},
+                                               {"--render", "-"},
+                                               {"--version"},
+                                               {"--help"},
+                                               {"--gamma"},
+                                               {"--render", "a.png", "--x1", "1", "--x2", "1"}}) {
         SCOPED_TRACE(args.front());
         const std::string loaded = LoadedLibraries(args, Bytes());
         // The loader did report: the PNG library is always there.
@@ -443,15 +447,17 @@ TEST_F(RenderTest, OnlyTheWindowsLoadQt)
         EXPECT_EQ(loaded.find("libQt"), std::string::npos) << loaded;
     }
     // The windows do load it (and, with no platform to be had, stop there).
-    const RawOutcome windows = RunBytes({}, {.dir = Bytes(), .env = {"LD_DEBUG=libs", "QT_QPA_PLATFORM=nonsense"}});
+    const RawOutcome windows =
+        RunBytes({}, {.dir = Bytes(), .env = {"LD_DEBUG=libs", "QT_QPA_PLATFORM=nonsense"}});
     EXPECT_NE(windows.err.find("libQt6Widgets"), std::string::npos);
 }
 
 TEST_F(RenderTest, TheWindowsAreFoundBesideTheProgramOrWhereTheyAreInstalled)
 {
     // Without a platform the windows' program answers in its own words.
-    const std::string noDisplay = "palvoran: no display could be opened (Qt platform 'nonsense'); to draw "
-                                  "without one use palvoran --render FILE, or start the windows under xvfb-run\n";
+    const std::string noDisplay =
+        "palvoran: no display could be opened (Qt platform 'nonsense'); to draw "
+        "without one use palvoran --render FILE, or start the windows under xvfb-run\n";
     const RawOutcome built = RunBytes({}, {.env = {"QT_QPA_PLATFORM=nonsense"}});
     EXPECT_EQ(built.status, 1);
     EXPECT_EQ(built.err, noDisplay);
@@ -462,12 +468,15 @@ TEST_F(RenderTest, TheWindowsAreFoundBesideTheProgramOrWhereTheyAreInstalled)
     ASSERT_EQ(QDir().mkpath(QString::fromStdString(bin)), true);
     ASSERT_EQ(QDir().mkpath(QString::fromStdString(windowsDir)), true);
     ASSERT_TRUE(QFile::copy(PALVORAN_BINARY, QString::fromStdString(bin + "/palvoran")));
-    const RawOutcome alone = RunBytes({}, {.env = {"QT_QPA_PLATFORM=nonsense"}, .program = bin + "/palvoran"});
+    const RawOutcome alone =
+        RunBytes({}, {.env = {"QT_QPA_PLATFORM=nonsense"}, .program = bin + "/palvoran"});
     EXPECT_EQ(alone.status, 1);
     EXPECT_EQ(alone.err, "palvoran: cannot start the windows: '" + windowsDir +
                              "/palvoran-windows': No such file or directory\n");
-    ASSERT_TRUE(QFile::copy(PALVORAN_WINDOWS_BINARY, QString::fromStdString(windowsDir + "/palvoran-windows")));
-    const RawOutcome installed = RunBytes({}, {.env = {"QT_QPA_PLATFORM=nonsense"}, .program = bin + "/palvoran"});
+    ASSERT_TRUE(
+        QFile::copy(PALVORAN_WINDOWS_BINARY, QString::fromStdString(windowsDir + "/palvoran-windows")));
+    const RawOutcome installed =
+        RunBytes({}, {.env = {"QT_QPA_PLATFORM=nonsense"}, .program = bin + "/palvoran"});
     EXPECT_EQ(installed.status, 1);
     EXPECT_EQ(installed.err, noDisplay);
 }

@@ -192,7 +192,8 @@ TEST_F(SavePictureAsTest, VectorFormatsWriteTheDrawingsPaths)
         const std::string bytes = Slurp(Path(c.file));
         EXPECT_TRUE(bytes.starts_with(c.magic));
         // The mesh colour's paths are there.
-        EXPECT_TRUE(bytes.find("#c80000") != std::string::npos || bytes.find("0.7843 0.0000 0.0000 RG") != std::string::npos);
+        EXPECT_TRUE(bytes.find("#c80000") != std::string::npos ||
+                    bytes.find("0.7843 0.0000 0.0000 RG") != std::string::npos);
     }
     EXPECT_TRUE(errors.empty());
 
@@ -202,7 +203,8 @@ TEST_F(SavePictureAsTest, VectorFormatsWriteTheDrawingsPaths)
     Save({InDialog(dir.path(), "stale.svg", "SVG vector picture (*.svg)")});
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("stale.svg"))));
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors.front().find("the picture shown is not the whole drawing of the inputs"), std::string::npos);
+    EXPECT_NE(errors.front().find("the picture shown is not the whole drawing of the inputs"),
+              std::string::npos);
 }
 
 TEST_F(SavePictureAsTest, AFailureIsReportedAsTheSystemGivesIt)
@@ -213,7 +215,8 @@ TEST_F(SavePictureAsTest, AFailureIsReportedAsTheSystemGivesIt)
     ASSERT_EQ(symlink(device.c_str(), Path("full.png").c_str()), 0);
     QString question;
     Save({InDialog(dir.path(), "full.png"), Answer(QMessageBox::Yes, &question)});
-    EXPECT_EQ(errors, std::vector<std::string>{"cannot write '" + Path("full.png") + "': No space left on device."});
+    EXPECT_EQ(errors,
+              std::vector<std::string>{"cannot write '" + Path("full.png") + "': No space left on device."});
 }
 
 } // namespace

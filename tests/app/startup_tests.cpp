@@ -174,8 +174,7 @@ TEST(StartUpDeathTest, QtFatalStartUpErrorsBecomeOneLine)
          "^palvoran: no display could be opened \\(DISPLAY is ':1\\\\n2'\\); [^\n]*xvfb-run\n$"},
         {"platform", ":0", "nonsense", false,
          "^palvoran: no display could be opened \\(Qt platform 'nonsense'\\); [^\n]*\n$"},
-        {"windows out of memory", ":0", nullptr, true,
-         "^palvoran: out of memory\n$"},
+        {"windows out of memory", ":0", nullptr, true, "^palvoran: out of memory\n$"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -24,7 +24,8 @@ Outcome Palvoran(const QStringList& args)
     QProcess p;
     p.start(PALVORAN_BINARY, args);
     EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardError().toStdString()};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            p.readAllStandardError().toStdString()};
 }
 
 class TeachingExports : public testing::Test {
@@ -47,7 +48,8 @@ TEST_F(TeachingExports, AnEnlargedPictureIsEachPixelAsABlock)
     ASSERT_EQ(picture.size(), QSize(500, 505));
     for (const int n : {1, 3, 8}) {
         for (const char* name : {"big.png", "big.ppm", "big.bmp"}) {
-            const Outcome run = Palvoran({"--render", Path(name), "--alfa", "35", "--scale", QString::number(n)});
+            const Outcome run =
+                Palvoran({"--render", Path(name), "--alfa", "35", "--scale", QString::number(n)});
             ASSERT_EQ(run.status, 0) << run.err;
             const QImage big = QImage(Path(name)).convertToFormat(QImage::Format_RGB888);
             ASSERT_EQ(big.size(), QSize(500 * n, 505 * n)) << name;
@@ -89,7 +91,8 @@ TEST_F(TeachingExports, AxesAreDrawnOverThePictureOnlyWhenAskedFor)
         for (int x = 0; x < plain.width(); ++x)
             if (plain.pixel(x, y) != withAxes.pixel(x, y)) {
                 ++changed;
-                EXPECT_TRUE(withAxes.pixel(x, y) == qRgb(0, 0, 255) || withAxes.pixel(x, y) == qRgb(255, 255, 255));
+                EXPECT_TRUE(withAxes.pixel(x, y) == qRgb(0, 0, 255) ||
+                            withAxes.pixel(x, y) == qRgb(255, 255, 255));
             }
     EXPECT_GT(changed, 500);
 }
@@ -100,20 +103,22 @@ struct CloseGif {
 
 TEST_F(TeachingExports, TurntableFramesAreTheRenderedPicturesAndAnErrorFrameIsLeftOut)
 {
-    const Outcome run = Palvoran({"--turntable", Path("turn.gif"), "--from", "80", "--to", "100", "--step", "10",
-                                  "--beta", "30", "--x1", "-1.5", "--delay", "250"});
+    const Outcome run = Palvoran({"--turntable", Path("turn.gif"), "--from", "80", "--to", "100", "--step",
+                                  "10", "--beta", "30", "--x1", "-1.5", "--delay", "250"});
     ASSERT_EQ(run.status, 0) << run.err;
     // At 90 the axonometry fails: that frame is named and left out.
     EXPECT_EQ(run.err, "palvoran: the frame at 90 degrees is left out: Invalid floating point operation.\n");
 
     int error = 0;
-    std::unique_ptr<GifFileType, CloseGif> gif(DGifOpenFileName(QFile::encodeName(Path("turn.gif")).constData(), &error));
+    std::unique_ptr<GifFileType, CloseGif> gif(
+        DGifOpenFileName(QFile::encodeName(Path("turn.gif")).constData(), &error));
     ASSERT_TRUE(gif) << GifErrorString(error);
     ASSERT_EQ(DGifSlurp(gif.get()), GIF_OK);
     ASSERT_EQ(gif->ImageCount, 2);
     const int angles[] = {80, 100};
     for (int f = 0; f < 2; ++f) {
-        const QImage expected = Rendered({"--alfa", QString::number(angles[f]), "--beta", "30", "--x1", "-1.5"});
+        const QImage expected =
+            Rendered({"--alfa", QString::number(angles[f]), "--beta", "30", "--x1", "-1.5"});
         const SavedImage& frame = gif->SavedImages[f];
         ASSERT_EQ(frame.ImageDesc.Width, 500);
         ASSERT_EQ(frame.ImageDesc.Height, 505);

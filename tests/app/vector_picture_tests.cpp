@@ -25,10 +25,8 @@ struct Case {
 
 // Windows that show the whole surface, part of it, or a mirror image of it.
 const Case kCases[] = {
-    {"Design", -1, 1, -1, 20, 30},
-    {"Mirrored", 1, -1, 1, 135, 60},
-    {"Zoomed", -0.3, 0.3, -0.3, 250, 10},
-    {"ZoomedOffCentre", 0.1, 0.5, -0.2, 300, 10},
+    {"Design", -1, 1, -1, 20, 30},        {"Mirrored", 1, -1, 1, 135, 60},
+    {"Zoomed", -0.3, 0.3, -0.3, 250, 10}, {"ZoomedOffCentre", 0.1, 0.5, -0.2, 300, 10},
     {"Wide", -10, 10, -10, 250, 80},
 };
 
@@ -71,7 +69,8 @@ TEST_P(VectorPictureOfDrawing, MeshPathsRetraceTheRasterisedSegments)
             ASSERT_GE(run.size(), 2u);
             for (std::size_t i = 0; i + 1 < run.size(); ++i) {
                 const PixelPoint a{static_cast<std::int32_t>(run[i].x), static_cast<std::int32_t>(run[i].y)};
-                const PixelPoint b{static_cast<std::int32_t>(run[i + 1].x), static_cast<std::int32_t>(run[i + 1].y)};
+                const PixelPoint b{static_cast<std::int32_t>(run[i + 1].x),
+                                   static_cast<std::int32_t>(run[i + 1].y)};
                 ASSERT_EQ(a.x, run[i].x);
                 ASSERT_EQ(b.y, run[i + 1].y);
                 raster::WalkLine(a, b, sink);
@@ -83,15 +82,16 @@ TEST_P(VectorPictureOfDrawing, MeshPathsRetraceTheRasterisedSegments)
         for (int x = 0; x < bitmap.Width(); ++x)
             if (PixelAt(bitmap, x, y) == kMesh) {
                 ++meshPixels;
-                EXPECT_TRUE(walked.count({x, y})) << "mesh pixel " << x << ", " << y << " has no vector segment";
+                EXPECT_TRUE(walked.count({x, y}))
+                    << "mesh pixel " << x << ", " << y << " has no vector segment";
             }
     for (const auto& [x, y] : walked) {
         const core::TRgb colour = PixelAt(bitmap, x, y);
         bool border = false;
         for (const core::TRgb& b : kBorders)
             border = border || colour == b;
-        EXPECT_TRUE(colour == kMesh || border) << "vector segment over pixel " << x << ", " << y
-                                               << " that the drawing left white";
+        EXPECT_TRUE(colour == kMesh || border)
+            << "vector segment over pixel " << x << ", " << y << " that the drawing left white";
     }
     EXPECT_GT(meshPixels, 0u);
 }
@@ -138,7 +138,9 @@ TEST_P(VectorPictureOfDrawing, BorderPathsCoverEveryBorderPixel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, VectorPictureOfDrawing, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(VectorPicture, DropsMeshSegmentsWithAnEndOutsideAndSplitsTheirCurves)
 {
@@ -170,7 +172,7 @@ TEST(VectorPicture, SvgHasOnePathPerCurveInItsColourAndOrder)
 {
     DrawnPicture drawn(-1, 1, -1, 20, 30);
     const VectorPicture vector = VectorPictureOf(*drawn.picture, drawn.recorder);
-    ASSERT_EQ(vector.paths.size(), 106u);  // 51 + 51 mesh curves, 4 borders
+    ASSERT_EQ(vector.paths.size(), 106u); // 51 + 51 mesh curves, 4 borders
     const std::string svg = SvgText(vector);
     EXPECT_NE(svg.find("width=\"500\" height=\"505\" viewBox=\"0 0 500 505\""), std::string::npos);
     EXPECT_NE(svg.find("<rect width=\"500\" height=\"505\" fill=\"#ffffff\"/>"), std::string::npos);

@@ -51,8 +51,8 @@ MenuSeen WatchMenu(const std::function<void()>& open, const char* choose = nullp
             return;
         seen.opened = true;
         for (QAction* action : menu->actions()) {
-            seen.items.push_back(action->text().toStdString() + "\t"
-                                 + action->shortcut().toString().toStdString());
+            seen.items.push_back(action->text().toStdString() + "\t" +
+                                 action->shortcut().toString().toStdString());
             seen.keysShown = seen.keysShown && action->isShortcutVisibleInContextMenu();
             if (choose && action->text() == choose)
                 menu->setActiveAction(action);
@@ -65,8 +65,9 @@ MenuSeen WatchMenu(const std::function<void()>& open, const char* choose = nullp
     return seen;
 }
 
-const std::vector<std::string> kMenuItems = {"Save Picture As...\tCtrl+S", "Copy Picture\tCtrl+C", "Print...\tCtrl+P",
-                                             "\t", "Show Axes\t", "Show Control Panel\tF9"};
+const std::vector<std::string> kMenuItems = {
+    "Save Picture As...\tCtrl+S", "Copy Picture\tCtrl+C", "Print...\tCtrl+P", "\t", "Show Axes\t",
+    "Show Control Panel\tF9"};
 
 class ViewerActionsTest : public AppTest {
 protected:
@@ -76,18 +77,15 @@ protected:
         QTest::mouseClick(Control_Panel->Start_Button, Qt::LeftButton);
     }
     static void Mark() { Draw3D->ClearImage(1, 2, 3); }
-    static bool Redrawn()
-    {
-        return PixelAt(Draw3D->Image->Picture().Bitmap(), 0, 0) != tk::TRgb{1, 2, 3};
-    }
+    static bool Redrawn() { return PixelAt(Draw3D->Image->Picture().Bitmap(), 0, 0) != tk::TRgb{1, 2, 3}; }
 };
 
 TEST_F(ViewerActionsTest, DraggingTurnsBothAnglesOneDegreeAPixel)
 {
     QWidget* image = Draw3D->Image;
     QTest::mousePress(image, Qt::LeftButton, {}, QPoint(100, 100));
-    QMouseEvent move(QEvent::MouseMove, QPointF(107, 96), image->mapToGlobal(QPointF(107, 96)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(107, 96), image->mapToGlobal(QPointF(107, 96)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     Mark();
     QApplication::sendEvent(image, &move);
     EXPECT_TRUE(Redrawn());
@@ -109,11 +107,8 @@ TEST_F(ViewerActionsTest, TurningStaysWithinTheSpinRange)
         const char* betaAfter;
     };
     const Case cases[] = {
-        {"85", "30", 10, 0, "89", "30"},
-        {"3", "30", -10, 0, "1", "30"},
-        {"20", "88", 0, 400, "20", "89"},
-        {"", "30", 4, 0, "5", "30"},
-        {"120", "30", 1, 0, "89", "30"},
+        {"85", "30", 10, 0, "89", "30"}, {"3", "30", -10, 0, "1", "30"},  {"20", "88", 0, 400, "20", "89"},
+        {"", "30", 4, 0, "5", "30"},     {"120", "30", 1, 0, "89", "30"},
     };
     for (const Case& c : cases) {
         Control_Panel->SpinEditAlfa->SetText(c.alfa);
@@ -161,7 +156,8 @@ TEST_F(ViewerActionsTest, TheKeyboardAndTheRightButtonOpenTheContextMenu)
          }},
         {"right button on the picture",
          [&] {
-             QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(40, 50), image->mapToGlobal(QPoint(40, 50)));
+             QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(40, 50),
+                                 image->mapToGlobal(QPoint(40, 50)));
              QApplication::sendEvent(image, &e);
          }},
     };
@@ -295,8 +291,10 @@ TEST_F(ViewerActionsTest, PrintingFitsThePictureToThePageCentred)
         const QRect expected(qRound(20 + drawn.left() * scale), qRound(top + drawn.top() * scale),
                              qRound(drawn.width() * scale), qRound(drawn.height() * scale));
         const QRect inked = Inked(page);
-        for (const auto& [got, want] : {std::pair{inked.left(), expected.left()}, {inked.top(), expected.top()},
-                                        {inked.right(), expected.right()}, {inked.bottom(), expected.bottom()}})
+        for (const auto& [got, want] : {std::pair{inked.left(), expected.left()},
+                                        {inked.top(), expected.top()},
+                                        {inked.right(), expected.right()},
+                                        {inked.bottom(), expected.bottom()}})
             EXPECT_NEAR(got, want, 3) << (vector ? "vector" : "raster") << ": inked " << inked.x() << ","
                                       << inked.y() << " " << inked.width() << "x" << inked.height();
         // Mesh and border colours reach the page.
@@ -368,7 +366,8 @@ TEST_F(ViewerActionsTest, AxesRunAsTheAxonometryMapsTheAxes)
             EXPECT_GE(blue, 10) << c.alfa << "/" << c.beta << " axis " << k;
         }
         // Three axis images around the origin share the full turn.
-        EXPECT_NEAR(figure.angles[0] + figure.angles[1] + figure.angles[2], 360, 1e-9) << c.alfa << "/" << c.beta;
+        EXPECT_NEAR(figure.angles[0] + figure.angles[1] + figure.angles[2], 360, 1e-9)
+            << c.alfa << "/" << c.beta;
     }
     EXPECT_EQ(TwoDecimals(0.935), "0.94");
     EXPECT_EQ(TwoDecimals(NAN), "-");

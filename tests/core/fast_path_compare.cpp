@@ -20,9 +20,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,7 +83,7 @@ State Capture(core::Plotter& d)
 
 void Restore(core::Plotter& d, const State& s)
 {
-    double* f[18] = {&d.ScaleX, &d.ScaleY, &d.OffsetX, &d.OffsetY, &d.AxisX.x, &d.AxisX.y,
+    double* f[18] = {&d.ScaleX,  &d.ScaleY,  &d.OffsetX, &d.OffsetY, &d.AxisX.x, &d.AxisX.y,
                      &d.AxisY.x, &d.AxisY.y, &d.AxisZ.x, &d.AxisZ.y, &d.X1,      &d.X2,
                      &d.Y1,      &d.Y2,      &d.U,       &d.DU,      &d.V,       &d.DV};
     for (int i = 0; i < 18; ++i)
@@ -243,8 +243,8 @@ int main(int argc, char** argv)
     const int shard = Argument(argc, argv, "--shard", 0);
     const int shards = Argument(argc, argv, "--shards", 1);
     std::string damage = TextArgument(argc, argv, "--damage");
-    if (!damage.empty() && damage != "pixel" && damage != "field" && damage != "global" &&
-        damage != "pen" && damage != "error") {
+    if (!damage.empty() && damage != "pixel" && damage != "field" && damage != "global" && damage != "pen" &&
+        damage != "error") {
         std::fprintf(stderr, "unknown damage: %s\n", damage.c_str());
         return 2;
     }
@@ -306,7 +306,7 @@ int main(int argc, char** argv)
                     EdgeV1.z = std::nextafter(EdgeV1.z, 2.0);
                 else if (damage == "pen")
                     fast.Bitmap().Canvas().MoveTo(fast.Bitmap().Canvas().PenX() + 1,
-                                                   fast.Bitmap().Canvas().PenY());
+                                                  fast.Bitmap().Canvas().PenY());
                 else
                     f.text += " ";
                 damage.clear();
@@ -324,8 +324,8 @@ int main(int argc, char** argv)
         if (!what.empty()) {
             ++mismatches;
             if (mismatches <= 20)
-                std::printf("MISMATCH %s window, Alfa %g, Beta %g%s: %s\n", c.window->name, c.alfa,
-                            c.beta, c.otherCorners ? " (other corners)" : "", what.c_str());
+                std::printf("MISMATCH %s window, Alfa %g, Beta %g%s: %s\n", c.window->name, c.alfa, c.beta,
+                            c.otherCorners ? " (other corners)" : "", what.c_str());
         }
         previous = afterExact;
     }

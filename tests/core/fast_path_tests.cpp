@@ -42,7 +42,7 @@ TEST(SettledPixel, DecidesOnlyWhatTheBoundSettles)
         {-3.5 - 1e-12, 1e-13, true, -4},
         {-0.4, 1e-13, true, 0},
         {1.2, 0.25, true, 1},
-        {1.25, 0.25, false, 0},   // exactly the bound away from the half
+        {1.25, 0.25, false, 0}, // exactly the bound away from the half
         {0x1p30, 1e-9, true, 1 << 30},
         {0x1p30 + 1, 1e-9, false, 0}, // too far out to be sure of the range
         {-0x1p30 - 1, 1e-9, false, 0},
@@ -72,16 +72,16 @@ TEST(SettledPixel, AgreesWithTheExactRoutinesNextToHalves)
         double a1, a2, a3;
     };
     const Axes axes[] = {
-        {-0.3420201433256687, 0.9396926207859084, 0},          // Alfa 20
-        {-0.7071067811865476, 0.7071067811865475, 0},          // Alfa 45
+        {-0.3420201433256687, 0.9396926207859084, 0},                   // Alfa 20
+        {-0.7071067811865476, 0.7071067811865475, 0},                   // Alfa 45
         {-0.4698463103929542, -0.1710100716628344, 0.8660254037844387}, // rows at 20, 30
         {0.1, 0.7, 0.3},
     };
     struct Window {
         double x1, x2, y1, y2;
     };
-    const Window windows[] = {{-1, 1, -1, 1.02}, {1, -1, -1, 1.02}, {-0.3, 0.3, -0.3, 0.306},
-                              {-10, 10, -10, 10.2}};
+    const Window windows[] = {
+        {-1, 1, -1, 1.02}, {1, -1, -1, 1.02}, {-0.3, 0.3, -0.3, 0.306}, {-10, 10, -10, 10.2}};
     long checked = 0;
     long settled = 0;
     long naiveWrong = 0;
@@ -128,8 +128,8 @@ TEST(SettledPixel, AgreesWithTheExactRoutinesNextToHalves)
     // most of them, and narrow enough that plain double rounding gets some wrong.
     EXPECT_GT(settled, checked / 3);
     EXPECT_GT(naiveWrong, 0);
-    std::printf("%ld near halves: %ld settled, %ld rounded wrong by plain doubles\n", checked,
-                settled, naiveWrong);
+    std::printf("%ld near halves: %ld settled, %ld rounded wrong by plain doubles\n", checked, settled,
+                naiveWrong);
 }
 
 TEST(PixelBound, GrowsWithScaleOffsetAndPoints)
@@ -146,8 +146,11 @@ TEST(PixelBound, GrowsWithScaleOffsetAndPoints)
 // Raw 24-bit rasters for the fast writers, next to pictures for the exact
 // routines; both start white.
 struct Raster {
-    Raster(int w, int h) : width(w), height(h), stride((static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3}),
-                           bytes(stride * static_cast<std::size_t>(h), 255) {}
+    Raster(int w, int h)
+        : width(w), height(h), stride((static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3}),
+          bytes(stride * static_cast<std::size_t>(h), 255)
+    {
+    }
     int width;
     int height;
     std::size_t stride;
@@ -178,8 +181,8 @@ TEST(MeshPatterns, WriteWhatRasterLineWrites)
     segments.push_back({{63, 0}, {63, 63}});
     const core::TRgb colour{200, 0, 0};
     for (const Segment& s : segments) {
-        SCOPED_TRACE(testing::Message() << "(" << s.a.x << ", " << s.a.y << ") to (" << s.b.x
-                                        << ", " << s.b.y << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "(" << s.a.x << ", " << s.a.y << ") to (" << s.b.x << ", " << s.b.y << ")");
         core::Picture exact(64, 64);
         exact.ClearImage(255, 255, 255);
         exact.RasterLine(s.a, s.b, colour.red, colour.green, colour.blue);
@@ -222,7 +225,7 @@ TEST(PenPatterns, LeaveLongSegmentsAndTheEdgeToThePen)
         {{20, 20}, {20 + reach + 1, 20}, false}, // longer than the patterns reach
         {{20, 20}, {20, 20 - reach - 1}, false},
         {{3, 20}, {10, 20}, true},
-        {{2, 20}, {10, 20}, false},  // the pen could be clipped on the left
+        {{2, 20}, {10, 20}, false}, // the pen could be clipped on the left
         {{40, 20}, {44, 20}, true},
         {{40, 20}, {45, 20}, false}, // on the right (width 48)
         {{20, 2}, {20, 9}, false},
@@ -306,8 +309,8 @@ TEST(FastRedraw, HandsOverToTheExactStepsWhenSomethingRaises)
     const Row rows[] = {
         {"design", -1, 1, -1, 20, 30, "", true},
         {"narrow: pixels near 2^31", -1e-7, 1e-7, -1e-7, 20, 30, "", true},
-        {"narrower: pixels beyond 32 bits", -1e-8, 1e-8, -1e-8, 20, 30,
-         "Invalid floating point operation", true},
+        {"narrower: pixels beyond 32 bits", -1e-8, 1e-8, -1e-8, 20, 30, "Invalid floating point operation",
+         true},
         {"narrow off centre", 0.3, 0.3 + 1e-9, 0.1, 35, 60, "Invalid floating point operation", true},
         {"Alfa 0", -1, 1, -1, 0, 30, "Floating point division by zero", false},
         {"equal x", 1, 1, 0, 20, 30, "Floating point division by zero", false},
@@ -379,8 +382,7 @@ TEST(FastRedraw, AMeshPointThatRaisesLeavesTheStateToTheExactSteps)
 
 struct Counting : core::PolylineObserver {
     int polylines = 0;
-    void Polyline(const PointArray&, std::uint16_t, std::uint8_t, std::uint8_t, std::uint8_t,
-                  bool) override
+    void Polyline(const PointArray&, std::uint16_t, std::uint8_t, std::uint8_t, std::uint8_t, bool) override
     {
         ++polylines;
     }

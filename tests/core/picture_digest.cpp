@@ -166,10 +166,10 @@ std::string Line(core::Picture& picture, const Pair& pair, const std::string& ou
         pixels.Bytes(bitmap.Pixels() + r * bitmap.BytesPerLine(), row);
 
     Digest fields;
-    for (const double v : {picture.ScaleX, picture.ScaleY, picture.OffsetX, picture.OffsetY, picture.AxisX.x,
-                           picture.AxisX.y, picture.AxisY.x, picture.AxisY.y, picture.AxisZ.x, picture.AxisZ.y,
-                           picture.X1, picture.X2, picture.Y1, picture.Y2, picture.U, picture.DU, picture.V,
-                           picture.DV})
+    for (const double v :
+         {picture.ScaleX, picture.ScaleY, picture.OffsetX, picture.OffsetY, picture.AxisX.x, picture.AxisX.y,
+          picture.AxisY.x, picture.AxisY.y, picture.AxisZ.x, picture.AxisZ.y, picture.X1, picture.X2,
+          picture.Y1, picture.Y2, picture.U, picture.DU, picture.V, picture.DV})
         fields.Double(v);
     const core::TCanvas& canvas = picture.Bitmap().Canvas();
     fields.Word(static_cast<std::uint32_t>(canvas.PenX()));
@@ -184,9 +184,9 @@ std::string Line(core::Picture& picture, const Pair& pair, const std::string& ou
         globals.Point(p);
 
     char digests[64];
-    std::snprintf(digests, sizeof digests, "%016llx %016llx %016llx",
-                  static_cast<unsigned long long>(pixels.Value()), static_cast<unsigned long long>(fields.Value()),
-                  static_cast<unsigned long long>(globals.Value()));
+    std::snprintf(
+        digests, sizeof digests, "%016llx %016llx %016llx", static_cast<unsigned long long>(pixels.Value()),
+        static_cast<unsigned long long>(fields.Value()), static_cast<unsigned long long>(globals.Value()));
     return Number(pair.x1) + ' ' + Number(pair.x2) + ' ' + Number(pair.y1) + ' ' + Number(pair.alfa) + ' ' +
            Number(pair.beta) + ' ' + digests + ' ' + outcome;
 }

@@ -60,12 +60,9 @@ TEST_F(ControlPanelDrawing, MeshPointsOfTheCoonsPatch)
         Point3D expected;
     };
     const Case cases[] = {
-        {25, 25, {0, 0, 0.1344707107}},
-        {10, 10, {-0.3, -0.3, 0.0640737540}},
-        {10, 40, {-0.3, 0.3, -0.0998629344}},
-        {40, 10, {0.3, -0.3, -0.3693183056}},
-        {40, 40, {0.3, 0.3, -0.2082109493}},
-        {25, 0, {0, -0.5, -0.2310585786}},
+        {25, 25, {0, 0, 0.1344707107}},       {10, 10, {-0.3, -0.3, 0.0640737540}},
+        {10, 40, {-0.3, 0.3, -0.0998629344}}, {40, 10, {0.3, -0.3, -0.3693183056}},
+        {40, 40, {0.3, 0.3, -0.2082109493}},  {25, 0, {0, -0.5, -0.2310585786}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.u) + ", " + std::to_string(c.v));
@@ -114,11 +111,11 @@ TEST_F(ControlPanelDrawing, StartDrawsTheDesignPicture)
     EXPECT_NEAR(Draw3D->AxisZ.y, 0.866025, 1e-6);
 
     // Corners: where two borders meet, the one drawn later shows.
-    EXPECT_EQ(Pixel(175, 67), kPurple);  // P00: red, then purple
-    EXPECT_EQ(Pixel(90, 401), kOlive);   // P10: purple, then olive
-    EXPECT_EQ(Pixel(410, 326), kGreen);  // P01: red, then green
-    EXPECT_EQ(Pixel(325, 443), kOlive);  // P11: green, then olive
-    EXPECT_EQ(Pixel(250, 226), kMesh);   // mesh point (25, 25)
+    EXPECT_EQ(Pixel(175, 67), kPurple); // P00: red, then purple
+    EXPECT_EQ(Pixel(90, 401), kOlive);  // P10: purple, then olive
+    EXPECT_EQ(Pixel(410, 326), kGreen); // P01: red, then green
+    EXPECT_EQ(Pixel(325, 443), kOlive); // P11: green, then olive
+    EXPECT_EQ(Pixel(250, 226), kMesh);  // mesh point (25, 25)
     EXPECT_EQ(Pixel(0, 0), kWhite);
     for (Rgb colour : {kMesh, kRed, kGreen, kPurple, kOlive})
         EXPECT_GT(CountPixels(colour), 100) << colour[0] << "," << colour[1] << "," << colour[2];
@@ -282,8 +279,8 @@ TEST_F(ControlPanelDrawing, AnAngleOfZeroTypedIntoASpinEditIsReported)
         const uchar* screenLine = shown.constScanLine(row);
         for (int column = 0; column < kVisibleW; ++column) {
             const tk::TRgb pixel = PixelAt(bitmap, column, row);
-            differ += screenLine[3 * column] != pixel.red || screenLine[3 * column + 1] != pixel.green
-                      || screenLine[3 * column + 2] != pixel.blue;
+            differ += screenLine[3 * column] != pixel.red || screenLine[3 * column + 1] != pixel.green ||
+                      screenLine[3 * column + 2] != pixel.blue;
         }
     }
     if (differ != 0)
@@ -305,12 +302,9 @@ TEST_F(ControlPanelDrawing, TheScreenShowsTheBitmapAfterAnErrorEndsADrawing)
              ClickStart();
          },
          ZeroDivideReport()},
-        {"an angle of 0 typed",
-         [] { Type(Control_Panel->SpinEditBeta->Editor(), "0"); },
-         ZeroDivideReport()},
+        {"an angle of 0 typed", [] { Type(Control_Panel->SpinEditBeta->Editor(), "0"); }, ZeroDivideReport()},
         {"the horizontal angle 90 with the vertical angle 30",
-         [] { Type(Control_Panel->SpinEditAlfa->Editor(), "90"); },
-         InvalidOpReport()},
+         [] { Type(Control_Panel->SpinEditAlfa->Editor(), "90"); }, InvalidOpReport()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

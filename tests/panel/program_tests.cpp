@@ -68,9 +68,12 @@ TEST_F(ControlPanelForm, FocusStartsOnStartAndTabVisitsTheInputsInOrder)
     ActivatePanel();
     EXPECT_EQ(QApplication::focusWidget(), Control_Panel->Start_Button);
     const std::vector<QWidget*> order = {
-        Control_Panel->EditX1,       Control_Panel->EditX2,
-        Control_Panel->EditY1,       Control_Panel->Exit_Button,
-        Control_Panel->SpinEditAlfa->Editor(), Control_Panel->SpinEditBeta->Editor(),
+        Control_Panel->EditX1,
+        Control_Panel->EditX2,
+        Control_Panel->EditY1,
+        Control_Panel->Exit_Button,
+        Control_Panel->SpinEditAlfa->Editor(),
+        Control_Panel->SpinEditBeta->Editor(),
         Control_Panel->Start_Button,
     };
     for (QWidget* expected : order) {

@@ -80,9 +80,8 @@ TEST(BorderCurves, EveryEndIsItsCornerAsADouble)
         const Point3D* corner;
     };
     const End ends[] = {
-        {BorderU0, 0, &P00}, {BorderV0, 0, &P00},    {BorderU1, 0, &P10},
-        {BorderV0, last, &P10}, {BorderU0, last, &P01}, {BorderV1, 0, &P01},
-        {BorderU1, last, &P11}, {BorderV1, last, &P11},
+        {BorderU0, 0, &P00},    {BorderV0, 0, &P00}, {BorderU1, 0, &P10},    {BorderV0, last, &P10},
+        {BorderU0, last, &P01}, {BorderV1, 0, &P01}, {BorderU1, last, &P11}, {BorderV1, last, &P11},
     };
     for (const End& e : ends) {
         const Point3D p = At(e.border, e.t);

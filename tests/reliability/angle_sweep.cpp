@@ -25,8 +25,8 @@
 #include "ControlPanel/ControlPanel.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "runtime/float_error.h"
-#include "toolkit/application.h"
 #include "tests/support/error_texts.h"
+#include "toolkit/application.h"
 
 namespace {
 
@@ -105,19 +105,21 @@ Outcome Redraw(double alfa, double beta)
         return kCompleted;
     } catch (const rt::FloatError& e) {
         switch (e.kind()) {
-        case rt::FloatErrorKind::ZeroDivide: return kZeroDivide;
-        case rt::FloatErrorKind::Overflow: return kOverflow;
-        case rt::FloatErrorKind::InvalidOp: return kInvalidOp;
+        case rt::FloatErrorKind::ZeroDivide:
+            return kZeroDivide;
+        case rt::FloatErrorKind::Overflow:
+            return kOverflow;
+        case rt::FloatErrorKind::InvalidOp:
+            return kInvalidOp;
         }
         std::fprintf(stderr, "VIOLATION: Alfa %g, Beta %g: unknown arithmetic error kind\n", alfa, beta);
         std::exit(1);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "VIOLATION: Alfa %g, Beta %g: unexpected exception: %s\n", alfa, beta,
-                     e.what());
+        std::fprintf(stderr, "VIOLATION: Alfa %g, Beta %g: unexpected exception: %s\n", alfa, beta, e.what());
         std::exit(1);
     } catch (...) {
-        std::fprintf(stderr, "VIOLATION: Alfa %g, Beta %g: unexpected exception of no standard type\n",
-                     alfa, beta);
+        std::fprintf(stderr, "VIOLATION: Alfa %g, Beta %g: unexpected exception of no standard type\n", alfa,
+                     beta);
         std::exit(1);
     }
 }
@@ -152,8 +154,8 @@ int main(int argc, char** argv)
                 return 1;
             }
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::printf("one redraw: %.1f us (%ld redraws in %.2f s)\n", 1e6 * s / o.timeRedraws,
-                    o.timeRedraws, s);
+        std::printf("one redraw: %.1f us (%ld redraws in %.2f s)\n", 1e6 * s / o.timeRedraws, o.timeRedraws,
+                    s);
         return 0;
     }
 
@@ -181,8 +183,8 @@ int main(int argc, char** argv)
             if (broken) {
                 ++violations;
                 if (violations <= 20)
-                    std::fprintf(stderr, "VIOLATION: Alfa %ld, Beta %ld: %s (got: %s)\n", alfa, beta,
-                                 broken, kNames[r]);
+                    std::fprintf(stderr, "VIOLATION: Alfa %ld, Beta %ld: %s (got: %s)\n", alfa, beta, broken,
+                                 kNames[r]);
             }
         }
     }
@@ -203,7 +205,6 @@ int main(int argc, char** argv)
     }
     // Machine-readable line that the stage adds up over the shards.
     std::printf("COUNTS completed=%ld zero_divide=%ld overflow=%ld invalid_op=%ld violations=%ld\n",
-                counts[kCompleted], counts[kZeroDivide], counts[kOverflow], counts[kInvalidOp],
-                violations);
+                counts[kCompleted], counts[kZeroDivide], counts[kOverflow], counts[kInvalidOp], violations);
     return violations == 0 ? 0 : 1;
 }

@@ -17,7 +17,8 @@ inline constexpr std::uint64_t kQ = SoftExtended::kQuietBit;
 
 // x moved by `steps` units in the last place, away from zero for positive
 // steps; finite non-zero canonical x, staying finite.
-inline SoftExtended Step(SoftExtended x, int steps) {
+inline SoftExtended Step(SoftExtended x, int steps)
+{
     std::uint16_t se = x.SignExponent();
     std::uint64_t sig = x.Significand();
     for (; steps > 0; --steps) {
@@ -25,7 +26,7 @@ inline SoftExtended Step(SoftExtended x, int steps) {
             sig = kI;
             ++se;
         } else if ((se & 0x7fff) == 0 && sig == kI) {
-            ++se;  // the largest denormal steps to the smallest normal
+            ++se; // the largest denormal steps to the smallest normal
         }
     }
     for (; steps < 0; ++steps) {
@@ -44,7 +45,8 @@ inline SoftExtended Step(SoftExtended x, int steps) {
 
 inline SoftExtended Bits(std::uint16_t se, std::uint64_t sig) { return SoftExtended::FromBits(se, sig); }
 
-inline std::vector<SoftExtended> HardCases() {
+inline std::vector<SoftExtended> HardCases()
+{
     std::vector<SoftExtended> v;
     auto both = [&v](SoftExtended x) {
         v.push_back(x);
@@ -60,10 +62,11 @@ inline std::vector<SoftExtended> HardCases() {
     both(SoftExtended());
     both(SoftExtended::Infinity());
     // Quiet and signalling NaNs with small, large and equal payloads.
-    for (std::uint64_t payload : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{0x123456789abcdef},
-                                  (kQ - 1)}) {
+    for (std::uint64_t payload :
+         {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{0x123456789abcdef}, (kQ - 1)}) {
         both(Bits(0x7fff, kI | kQ | payload));
-        if (payload != 0) both(Bits(0x7fff, kI | payload));
+        if (payload != 0)
+            both(Bits(0x7fff, kI | payload));
     }
 
     // Denormals and the smallest normals.
@@ -76,10 +79,38 @@ inline std::vector<SoftExtended> HardCases() {
 
     // Powers of two and all-ones significands across the exponent range;
     // exponent 63/64/65 apart from 1 for shifts that straddle a word.
-    for (int e : {1, 2, 62, 63, 64, 65, 66, 127, 128, 129, 0x3fff - 129, 0x3fff - 128, 0x3fff - 127,
-                  0x3fff - 66, 0x3fff - 65, 0x3fff - 64, 0x3fff - 63, 0x3fff - 62, 0x3fff - 32,
-                  0x3fff - 1, 0x3fff, 0x3fff + 1, 0x3fff + 31, 0x3fff + 32, 0x3fff + 63, 0x3fff + 64,
-                  0x3fff + 65, 0x3fff + 8191, 0x3fff + 8192, 0x7ffe - 64, 0x7ffe - 1, 0x7ffe}) {
+    for (int e : {1,
+                  2,
+                  62,
+                  63,
+                  64,
+                  65,
+                  66,
+                  127,
+                  128,
+                  129,
+                  0x3fff - 129,
+                  0x3fff - 128,
+                  0x3fff - 127,
+                  0x3fff - 66,
+                  0x3fff - 65,
+                  0x3fff - 64,
+                  0x3fff - 63,
+                  0x3fff - 62,
+                  0x3fff - 32,
+                  0x3fff - 1,
+                  0x3fff,
+                  0x3fff + 1,
+                  0x3fff + 31,
+                  0x3fff + 32,
+                  0x3fff + 63,
+                  0x3fff + 64,
+                  0x3fff + 65,
+                  0x3fff + 8191,
+                  0x3fff + 8192,
+                  0x7ffe - 64,
+                  0x7ffe - 1,
+                  0x7ffe}) {
         const auto se = static_cast<std::uint16_t>(e);
         both(Bits(se, kI));
         both(Bits(se, kI | 1));
@@ -87,7 +118,7 @@ inline std::vector<SoftExtended> HardCases() {
         both(Bits(se, kI | (kI >> 1)));
         both(Bits(se, 0xaaaaaaaaaaaaaaaa));
     }
-    around(Bits(0x3fff, kI));  // 1
+    around(Bits(0x3fff, kI)); // 1
     both(SoftExtended(0.5));
     both(SoftExtended(1.5));
     both(SoftExtended(3));
@@ -102,15 +133,15 @@ inline std::vector<SoftExtended> HardCases() {
     around(Bits(0x43fe, 0xfffffffffffffc00));
     around(SoftExtended(0x1p-1022));
     around(SoftExtended(0x1p-1074));
-    around(Bits(0x3fff - 1075, kI));  // half the smallest denormal double
-    around(Bits(0x3fff - 1074, kI | (kI >> 1)));  // 1.5 times it
+    around(Bits(0x3fff - 1075, kI));             // half the smallest denormal double
+    around(Bits(0x3fff - 1074, kI | (kI >> 1))); // 1.5 times it
     around(Bits(0x3fff - 1023, ones));
-    around(Bits(0x3fff, kI | 0x400));  // 1 + 2^-53: a tie at a double's last place
-    around(Bits(0x3fff, kI | 0xc00));  // 1 + 3 * 2^-53
+    around(Bits(0x3fff, kI | 0x400)); // 1 + 2^-53: a tie at a double's last place
+    around(Bits(0x3fff, kI | 0xc00)); // 1 + 3 * 2^-53
 
     // The int32 edges for RoundToInt32 and the halves around them.
-    for (double d : {2147483647.5, 2147483646.5, 2147483647.0, 2147483648.0, -2147483648.5,
-                     -2147483647.5, -2147483648.0, -2147483649.0, 0.5, 1.5, 2.5, 250.5}) {
+    for (double d : {2147483647.5, 2147483646.5, 2147483647.0, 2147483648.0, -2147483648.5, -2147483647.5,
+                     -2147483648.0, -2147483649.0, 0.5, 1.5, 2.5, 250.5}) {
         around(SoftExtended(d));
     }
     return v;
@@ -120,7 +151,8 @@ inline std::vector<SoftExtended> HardCases() {
 class Rng {
 public:
     explicit Rng(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t operator()() {
+    std::uint64_t operator()()
+    {
         std::uint64_t z = (state_ += 0x9e3779b97f4a7c15);
         z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
         z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
@@ -134,12 +166,14 @@ private:
 
 // A significand with its integer bit: random, short (so that products and
 // sums land on ties), with long runs of ones (carries), or extreme.
-inline std::uint64_t RandomSignificand(Rng& rng) {
+inline std::uint64_t RandomSignificand(Rng& rng)
+{
     const std::uint64_t r = rng();
     switch (rng.Below(8)) {
     case 0:
     case 1:
-    case 2: return r | kI;
+    case 2:
+        return r | kI;
     case 3:
     case 4: {
         // 1 to 64 significant bits, the last one set.
@@ -152,56 +186,77 @@ inline std::uint64_t RandomSignificand(Rng& rng) {
         const std::uint64_t run = ~std::uint64_t{0} << low;
         return (rng() & 1) ? run : (run | (r & ((std::uint64_t{1} << low) - 1)));
     }
-    case 6: return kI | (r & 0xff);
-    default: return (r & 1) ? ~std::uint64_t{0} : kI;
+    case 6:
+        return kI | (r & 0xff);
+    default:
+        return (r & 1) ? ~std::uint64_t{0} : kI;
     }
 }
 
-inline SoftExtended WithSign(Rng& rng, std::uint16_t e, std::uint64_t sig) {
+inline SoftExtended WithSign(Rng& rng, std::uint16_t e, std::uint64_t sig)
+{
     // Exponent 0 with the integer bit would be a pseudo-denormal.
-    if (e == 0 && (sig & kI) != 0) sig >>= 1 + rng.Below(63);
+    if (e == 0 && (sig & kI) != 0)
+        sig >>= 1 + rng.Below(63);
     return Bits(static_cast<std::uint16_t>(e | ((rng() & 1) ? 0x8000 : 0)), sig);
 }
 
 inline int Clamp(int e) { return e < 0 ? 0 : (e > 0x7ffe ? 0x7ffe : e); }
 
 // One operand drawn from the regions that matter.
-inline SoftExtended RandomOperand(Rng& rng, const std::vector<SoftExtended>& table) {
+inline SoftExtended RandomOperand(Rng& rng, const std::vector<SoftExtended>& table)
+{
     const std::uint64_t sig = RandomSignificand(rng);
     const int jitter = static_cast<int>(rng.Below(141)) - 70;
     switch (rng.Below(12)) {
     case 0:
     case 1:
-    case 2: return WithSign(rng, static_cast<std::uint16_t>(0x3fff + jitter), sig);
-    case 3: return WithSign(rng, 0, sig >> (1 + rng.Below(63)));  // denormal (or 0)
-    case 4: return WithSign(rng, static_cast<std::uint16_t>(1 + rng.Below(70)), sig);
-    case 5: return WithSign(rng, static_cast<std::uint16_t>(0x7ffe - rng.Below(70)), sig);
-    case 6: return WithSign(rng, static_cast<std::uint16_t>(0x3fff + 1023 + jitter), sig);
-    case 7: return WithSign(rng, static_cast<std::uint16_t>(0x3fff - 1022 + jitter), sig);
-    case 8: return WithSign(rng, static_cast<std::uint16_t>(0x3fff - 1074 + jitter), sig);
-    case 9: return WithSign(rng, static_cast<std::uint16_t>(0x3fff + (jitter + 70) % 33 - 1), sig);  // int32 range
-    case 10: return WithSign(rng, static_cast<std::uint16_t>(rng.Below(0x7fff)), sig);
-    default: return table[rng.Below(table.size())];
+    case 2:
+        return WithSign(rng, static_cast<std::uint16_t>(0x3fff + jitter), sig);
+    case 3:
+        return WithSign(rng, 0, sig >> (1 + rng.Below(63))); // denormal (or 0)
+    case 4:
+        return WithSign(rng, static_cast<std::uint16_t>(1 + rng.Below(70)), sig);
+    case 5:
+        return WithSign(rng, static_cast<std::uint16_t>(0x7ffe - rng.Below(70)), sig);
+    case 6:
+        return WithSign(rng, static_cast<std::uint16_t>(0x3fff + 1023 + jitter), sig);
+    case 7:
+        return WithSign(rng, static_cast<std::uint16_t>(0x3fff - 1022 + jitter), sig);
+    case 8:
+        return WithSign(rng, static_cast<std::uint16_t>(0x3fff - 1074 + jitter), sig);
+    case 9:
+        return WithSign(rng, static_cast<std::uint16_t>(0x3fff + (jitter + 70) % 33 - 1), sig); // int32 range
+    case 10:
+        return WithSign(rng, static_cast<std::uint16_t>(rng.Below(0x7fff)), sig);
+    default:
+        return table[rng.Below(table.size())];
     }
 }
 
 // A second operand: independent, or near the first one's exponent (for
 // cancellation, alignment by up to a word and more, and ties), or its
 // product's or quotient's partner at the edges of the range.
-inline SoftExtended RandomPartner(Rng& rng, SoftExtended a, const std::vector<SoftExtended>& table) {
-    if (rng() & 1) return RandomOperand(rng, table);
+inline SoftExtended RandomPartner(Rng& rng, SoftExtended a, const std::vector<SoftExtended>& table)
+{
+    if (rng() & 1)
+        return RandomOperand(rng, table);
     const int e = a.BiasedExponent() == 0x7fff ? 0x3fff : a.BiasedExponent();
     const std::uint64_t sig = RandomSignificand(rng);
     switch (rng.Below(4)) {
-    case 0: return WithSign(rng, static_cast<std::uint16_t>(Clamp(e - static_cast<int>(rng.Below(140)))), sig);
-    case 1: return WithSign(rng, static_cast<std::uint16_t>(Clamp(e + static_cast<int>(rng.Below(5)) - 2)), sig);
+    case 0:
+        return WithSign(rng, static_cast<std::uint16_t>(Clamp(e - static_cast<int>(rng.Below(140)))), sig);
+    case 1:
+        return WithSign(rng, static_cast<std::uint16_t>(Clamp(e + static_cast<int>(rng.Below(5)) - 2)), sig);
     case 2: {
         // Exponents that add (or subtract) to the edges of the range.
-        const int target = (rng() & 1) ? 0x7ffe + static_cast<int>(rng.Below(5)) - 2 : static_cast<int>(rng.Below(70));
+        const int target =
+            (rng() & 1) ? 0x7ffe + static_cast<int>(rng.Below(5)) - 2 : static_cast<int>(rng.Below(70));
         const int other = (rng() & 1) ? target - e + 0x3fff : e - target + 0x3fff;
         return WithSign(rng, static_cast<std::uint16_t>(Clamp(other)), sig);
     }
-    default: return Bits(a.SignExponent() ^ static_cast<std::uint16_t>((rng() & 1) << 15), a.Significand());
+    default:
+        return Bits(a.SignExponent() ^ static_cast<std::uint16_t>((rng() & 1) << 15), a.Significand());
     }
 }
 

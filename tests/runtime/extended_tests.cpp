@@ -19,14 +19,15 @@ namespace {
 
 namespace x87 = rt::x87;
 
-using rt::x87::Extended;
 using rt::FloatErrorKind;
+using rt::x87::Extended;
 using rt_test::ExpectRaises;
 
 constexpr Extended kInf = std::numeric_limits<Extended>::infinity();
 constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
 
-TEST(ExtendedConstants, AreTheNearest64BitValues) {
+TEST(ExtendedConstants, AreTheNearest64BitValues)
+{
     // pi = 0xC90FDAA2 2168C234 C4C6..., so the 65th bit is 1 and the last
     // kept bit rounds up.
     EXPECT_EQ(x87::kPi, 0xc.90fdaa22168c235p-2L);
@@ -46,7 +47,8 @@ TEST(ExtendedConstants, AreTheNearest64BitValues) {
     EXPECT_LT(static_cast<std::uint64_t>(miss), 90u);
 }
 
-TEST(Store, RoundsToNearestDoubleTiesToEven) {
+TEST(Store, RoundsToNearestDoubleTiesToEven)
+{
     struct Case {
         const char* what;
         Extended in;
@@ -72,7 +74,8 @@ TEST(Store, RoundsToNearestDoubleTiesToEven) {
     EXPECT_TRUE(std::signbit(x87::Store(-1e-400L)));
 }
 
-TEST(Store, RaisesBeyondTheDoubleRange) {
+TEST(Store, RaisesBeyondTheDoubleRange)
+{
     struct Case {
         const char* what;
         Extended in;
@@ -95,7 +98,8 @@ TEST(Store, RaisesBeyondTheDoubleRange) {
     }
 }
 
-TEST(CheckedOperations, RaiseTheirErrors) {
+TEST(CheckedOperations, RaiseTheirErrors)
+{
     struct Case {
         const char* what;
         Extended (*op)();
@@ -115,8 +119,7 @@ TEST(CheckedOperations, RaiseTheirErrors) {
         {"sqrt of the least negative value", [] { return x87::Sqrt(-LDBL_TRUE_MIN); },
          FloatErrorKind::InvalidOp},
         {"sqrt(NaN)", [] { return x87::Sqrt(kNaN); }, FloatErrorKind::InvalidOp},
-        {"exp beyond the extended range", [] { return x87::Exp(11357); },
-         FloatErrorKind::Overflow},
+        {"exp beyond the extended range", [] { return x87::Exp(11357); }, FloatErrorKind::Overflow},
         {"sin(inf)", [] { return x87::Sin(kInf); }, FloatErrorKind::InvalidOp},
         {"cos(inf)", [] { return x87::Cos(-kInf); }, FloatErrorKind::InvalidOp},
     };
@@ -126,7 +129,8 @@ TEST(CheckedOperations, RaiseTheirErrors) {
     }
 }
 
-TEST(CheckedOperations, ComputeInExtendedPrecision) {
+TEST(CheckedOperations, ComputeInExtendedPrecision)
+{
     // 1/3 keeps 64 bits: it differs from the double quotient.
     EXPECT_NE(x87::Div(1, 3), static_cast<Extended>(1.0 / 3.0));
     EXPECT_EQ(x87::Div(-6, 4), -1.5L);
@@ -139,7 +143,7 @@ TEST(CheckedOperations, ComputeInExtendedPrecision) {
     EXPECT_TRUE(std::signbit(minusZero));
 
     EXPECT_EQ(x87::Exp(0), 1.0L);
-    EXPECT_EQ(x87::Exp(1), 0xa.df85458a2bb4a9bp-2L);  // e, to 64 bits
+    EXPECT_EQ(x87::Exp(1), 0xa.df85458a2bb4a9bp-2L); // e, to 64 bits
     EXPECT_TRUE(std::isfinite(x87::Exp(11356)));
     EXPECT_EQ(x87::Exp(-20000), 0.0L);
 
@@ -150,7 +154,8 @@ TEST(CheckedOperations, ComputeInExtendedPrecision) {
     EXPECT_EQ(x87::Store(-0.5L * x87::Cos(x87::kTwoPi * 1)), -0.5);
 }
 
-TEST(RoundToInt32, RoundsHalvesToEven) {
+TEST(RoundToInt32, RoundsHalvesToEven)
+{
     struct Case {
         Extended in;
         std::int32_t out;
@@ -163,7 +168,7 @@ TEST(RoundToInt32, RoundsHalvesToEven) {
         {-0.5L, 0},
         {-1.5L, -2},
         {2.5L, 2},
-        {250.5L - 0x1p-56L, 250},  // one unit below a half
+        {250.5L - 0x1p-56L, 250}, // one unit below a half
         {250.5L + 0x1p-56L, 251},
         {-187.5L, -188},
         {2147483647.4L, 2147483647},
@@ -177,7 +182,8 @@ TEST(RoundToInt32, RoundsHalvesToEven) {
     }
 }
 
-TEST(RoundToInt32, AgreesWithTheUnitsOwnRoundingEverywhereInRange) {
+TEST(RoundToInt32, AgreesWithTheUnitsOwnRoundingEverywhereInRange)
+{
     // Random values of every magnitude up to the ends of the range, and the
     // halves and near-halves around random integers.
     std::uint64_t state = 0x9e3779b97f4a7c15u;
@@ -202,10 +208,10 @@ TEST(RoundToInt32, AgreesWithTheUnitsOwnRoundingEverywhereInRange) {
     }
 }
 
-TEST(RoundToInt32, RaisesOutsideTheInt32Range) {
+TEST(RoundToInt32, RaisesOutsideTheInt32Range)
+{
     const Extended cases[] = {
-        2147483647.5L, 2147483648.0L, -2147483648.6L, -2147483649.0L,
-        1e30L, -1e30L, kInf, -kInf, kNaN,
+        2147483647.5L, 2147483648.0L, -2147483648.6L, -2147483649.0L, 1e30L, -1e30L, kInf, -kInf, kNaN,
     };
     for (const Extended in : cases) {
         SCOPED_TRACE(static_cast<double>(in));
@@ -227,7 +233,8 @@ using rt_test::ExpectRaises;
 // ---------------------------------------------------------------------------
 // The 40-bit curve parameter
 
-TEST(Round40, RoundsTo40SignificantBitsHalfAwayFromZero) {
+TEST(Round40, RoundsTo40SignificantBitsHalfAwayFromZero)
+{
     struct Case {
         const char* what;
         double in;
@@ -256,7 +263,8 @@ TEST(Round40, RoundsTo40SignificantBitsHalfAwayFromZero) {
     EXPECT_TRUE(std::signbit(rt::Round40(-0.0)));
 }
 
-TEST(Round40, RaisesWhenNoDoubleResults) {
+TEST(Round40, RaisesWhenNoDoubleResults)
+{
     struct Case {
         const char* what;
         double in;

@@ -11,28 +11,36 @@ namespace rt_test {
 
 // The texts as the user reads them, written out here and only here: every
 // other test takes them from the exceptions (tests/support/error_texts.h).
-inline const char* MessageOf(rt::FloatErrorKind kind) {
+inline const char* MessageOf(rt::FloatErrorKind kind)
+{
     switch (kind) {
-    case rt::FloatErrorKind::ZeroDivide: return "Floating point division by zero";
-    case rt::FloatErrorKind::Overflow: return "Floating point overflow";
-    case rt::FloatErrorKind::InvalidOp: return "Invalid floating point operation";
+    case rt::FloatErrorKind::ZeroDivide:
+        return "Floating point division by zero";
+    case rt::FloatErrorKind::Overflow:
+        return "Floating point overflow";
+    case rt::FloatErrorKind::InvalidOp:
+        return "Invalid floating point operation";
     }
     return "";
 }
 
-inline const char* NameOf(rt::FloatErrorKind kind) {
+inline const char* NameOf(rt::FloatErrorKind kind)
+{
     switch (kind) {
-    case rt::FloatErrorKind::ZeroDivide: return "EZeroDivide";
-    case rt::FloatErrorKind::Overflow: return "EOverflow";
-    case rt::FloatErrorKind::InvalidOp: return "EInvalidOp";
+    case rt::FloatErrorKind::ZeroDivide:
+        return "EZeroDivide";
+    case rt::FloatErrorKind::Overflow:
+        return "EOverflow";
+    case rt::FloatErrorKind::InvalidOp:
+        return "EInvalidOp";
     }
     return "";
 }
 
-inline void ExpectRaises(rt::FloatErrorKind expected, const std::function<void()>& op) {
+inline void ExpectRaises(rt::FloatErrorKind expected, const std::function<void()>& op)
+{
     auto check = [&](const rt::FloatError& e, rt::FloatErrorKind thrownAs) {
-        EXPECT_EQ(thrownAs, expected) << "thrown " << NameOf(thrownAs) << ", expected "
-                                      << NameOf(expected);
+        EXPECT_EQ(thrownAs, expected) << "thrown " << NameOf(thrownAs) << ", expected " << NameOf(expected);
         EXPECT_EQ(e.kind(), thrownAs);
         EXPECT_STREQ(e.what(), MessageOf(thrownAs));
     };

@@ -24,29 +24,37 @@ struct Tally {
 };
 
 // Units in the last place between two finite values of the same sign.
-long double UlpDistance(long double a, long double b) {
-    if (a == b) return 0;
+long double UlpDistance(long double a, long double b)
+{
+    if (a == b)
+        return 0;
     int e = 0;
     std::frexp(std::fabs(b), &e);
     return std::fabs(a - b) / std::ldexp(1.0L, e - 64);
 }
 
 void Check(Tally& t, long double (*libm)(long double), SoftExtended (*exact)(SoftExtended), long double x,
-           bool print) {
+           bool print)
+{
     const long double got = libm(x87_ref::Opaque(x));
     const long double want = x87::FromSoft(exact(x87::ToSoft(x)));
     ++t.total;
-    if (x87_ref::SameBits(x87::ToSoft(got), x87::ToSoft(want))) return;
-    if (std::isnan(got) && std::isnan(want)) return;
+    if (x87_ref::SameBits(x87::ToSoft(got), x87::ToSoft(want)))
+        return;
+    if (std::isnan(got) && std::isnan(want))
+        return;
     ++t.differ;
     const long double d = UlpDistance(got, want);
-    if (d > 1) ++t.beyondOneUlp;
-    if (print) std::printf("    %s(%.21Lg) libm %La, correctly rounded %La\n", t.what, x, got, want);
+    if (d > 1)
+        ++t.beyondOneUlp;
+    if (print)
+        std::printf("    %s(%.21Lg) libm %La, correctly rounded %La\n", t.what, x, got, want);
 }
 
 } // namespace
 
-int main() {
+int main()
+{
     // The view angles: whole degrees turned into radians as the drawing
     // does, Store((pi * a) * (1/180)), over the range the sweep covers.
     Tally angleSin{"sinl"}, angleCos{"cosl"}, designSin{"sinl"}, designCos{"cosl"};
@@ -91,13 +99,15 @@ int main() {
     }
 
     std::printf("\n%-34s %8s %8s %10s\n", "arguments", "values", "differ", ">1 ulp");
-    const Tally* rows[] = {&angleSin, &angleCos, &designSin, &designCos, &curveCos, &curveExp, &rndSin, &rndCos, &rndExp};
-    const char* labels[] = {"angles -720..720, sinl", "angles -720..720, cosl", "angles 1..90, sinl",
-                            "angles 1..90, cosl", "border curve, cosl", "border curve, expl",
-                            "random |x| <= 2^16, sinl", "random |x| <= 2^16, cosl",
-                            "random |x| <= 11355, expl"};
+    const Tally* rows[] = {&angleSin, &angleCos, &designSin, &designCos, &curveCos,
+                           &curveExp, &rndSin,   &rndCos,    &rndExp};
+    const char* labels[] = {
+        "angles -720..720, sinl",   "angles -720..720, cosl",   "angles 1..90, sinl",
+        "angles 1..90, cosl",       "border curve, cosl",       "border curve, expl",
+        "random |x| <= 2^16, sinl", "random |x| <= 2^16, cosl", "random |x| <= 11355, expl"};
     for (int i = 0; i < 9; ++i)
-        std::printf("%-34s %8ld %8ld %10ld\n", labels[i], rows[i]->total, rows[i]->differ, rows[i]->beyondOneUlp);
+        std::printf("%-34s %8ld %8ld %10ld\n", labels[i], rows[i]->total, rows[i]->differ,
+                    rows[i]->beyondOneUlp);
     return 0;
 }
 

@@ -23,7 +23,8 @@ using rt_test::ExpectRaises;
 // ---------------------------------------------------------------------------
 // The number in an edit field
 
-TEST(EditNumber, ReadsTextByTheFieldRule) {
+TEST(EditNumber, ReadsTextByTheFieldRule)
+{
     struct Case {
         std::string text;
         double value;
@@ -61,7 +62,7 @@ TEST(EditNumber, ReadsTextByTheFieldRule) {
         {"abc", 0},
         {"inf", 0},
         {"nan", 0},
-        {"\t5", 0},  // only the blank is skipped
+        {"\t5", 0}, // only the blank is skipped
         // Not numbers: the digits of the number part before the first
         // misfit, run together.
         {"1,5", 1},
@@ -86,7 +87,8 @@ TEST(EditNumber, ReadsTextByTheFieldRule) {
     }
 }
 
-TEST(EditNumber, RoundsTo64BitsBeforeRoundingToDouble) {
+TEST(EditNumber, RoundsTo64BitsBeforeRoundingToDouble)
+{
     // 1 + 2^-53 + 2^-70: correctly rounded to double it is 1 + 2^-52, but to
     // 64 bits it is 1 + 2^-53, a tie that then goes to the even double 1.
     EXPECT_EQ(rt::EditNumber("1.0000000000000001110231494954629083427022351315827108919620513916015625"),
@@ -97,14 +99,15 @@ TEST(EditNumber, RoundsTo64BitsBeforeRoundingToDouble) {
     EXPECT_EQ(rt::EditNumber("1180591620717411434497x"), 0x1p70);
 }
 
-TEST(EditNumber, RaisesOverflowBeyondTheDoubleRange) {
+TEST(EditNumber, RaisesOverflowBeyondTheDoubleRange)
+{
     const std::string cases[] = {
         "1.7976931348623159e308",
         "-1.8e308",
-        "1e4000",    // fits the extended range, not a double
-        "1e99999",   // beyond the extended range
+        "1e4000",  // fits the extended range, not a double
+        "1e99999", // beyond the extended range
         "1e99999999999999999999999",
-        "2" + std::string(308, '0') + "x",  // the run-together digits
+        "2" + std::string(308, '0') + "x", // the run-together digits
         std::string(6000, '9') + ",",
     };
     for (const std::string& text : cases) {
@@ -118,7 +121,8 @@ TEST(EditNumber, RaisesOverflowBeyondTheDoubleRange) {
 // ---------------------------------------------------------------------------
 // The two-decimal text of the upper y limit
 
-TEST(TwoDecimalText, WritesTheRoundedValue) {
+TEST(TwoDecimalText, WritesTheRoundedValue)
+{
     struct Case {
         double value;
         const char* text;
@@ -127,13 +131,13 @@ TEST(TwoDecimalText, WritesTheRoundedValue) {
         {1.02, "1.02"},
         {0.5, "0.50"},
         {0.0, "0.00"},
-        {-0.0, "0.00"},  // not below zero
+        {-0.0, "0.00"}, // not below zero
         {99.999, "100.00"},
-        {0.015, "0.02"},    // just below 0.015, but 0.01500... at 17 places
-        {2.675, "2.67"},    // further below 2.675
+        {0.015, "0.02"}, // just below 0.015, but 0.01500... at 17 places
+        {2.675, "2.67"}, // further below 2.675
         {9.995, "9.99"},
         {0.995, "1.00"},
-        {0.125, "0.13"},    // an exact half goes up, not to even
+        {0.125, "0.13"}, // an exact half goes up, not to even
         {0.375, "0.38"},
         {0.0045, "0.00"},
         {1e-300, "0.00"},
@@ -153,8 +157,8 @@ TEST(TwoDecimalText, WritesTheRoundedValue) {
         // From 2^120 on: the exponent form.
         {0x1p120, " 1.3E+0036"},
         {-0x1p120, "-1.3E+0036"},
-        {1.2e40, " 1.2E+0040"},     // 1.19999999999999999e40 at 18 digits
-        {-1.25e50, "-1.2E+0050"},   // the double lies below 1.25e50
+        {1.2e40, " 1.2E+0040"},   // 1.19999999999999999e40 at 18 digits
+        {-1.25e50, "-1.2E+0050"}, // the double lies below 1.25e50
         {9.94e300, " 9.9E+0300"},
         {9.96e300, " 1.0E+0301"},
         {DBL_MAX, " 1.8E+0308"},
@@ -169,7 +173,8 @@ TEST(TwoDecimalText, WritesTheRoundedValue) {
     }
 }
 
-TEST(TwoDecimalText, WritesDerivedUpperLimits) {
+TEST(TwoDecimalText, WritesDerivedUpperLimits)
+{
     // Y2 = H * (X2 - X1) / W + Y1, formed with 64 bits and stored.
     struct Case {
         double x1, x2, y1;
@@ -177,29 +182,27 @@ TEST(TwoDecimalText, WritesDerivedUpperLimits) {
         const char* text;
     };
     const Case cases[] = {
-        {-1, 1, -1, 500, 505, "1.02"},
-        {0, 1, 0, 500, 505, "1.01"},
-        {2, -2, 0, 500, 505, "-4.04"},
-        {-1, 1, -1, 600, 505, "0.68"},
-        {0, 0, -0.001, 500, 505, "-0.00"},
+        {-1, 1, -1, 500, 505, "1.02"}, {0, 1, 0, 500, 505, "1.01"},       {2, -2, 0, 500, 505, "-4.04"},
+        {-1, 1, -1, 600, 505, "0.68"}, {0, 0, -0.001, 500, 505, "-0.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const rt::Extended sum =
-            rt::Div(static_cast<rt::Extended>(c.height) * (static_cast<rt::Extended>(c.x2) - c.x1),
-                    c.width) +
+            rt::Div(static_cast<rt::Extended>(c.height) * (static_cast<rt::Extended>(c.x2) - c.x1), c.width) +
             c.y1;
         EXPECT_EQ(rt::TwoDecimalText(rt::Store(sum)), c.text);
     }
 }
 
-TEST(TwoDecimalText, WritesEveryHundredthExactly) {
+TEST(TwoDecimalText, WritesEveryHundredthExactly)
+{
     // The double nearest k/100 is off by far less than the first rounding
     // step, so the text must show k itself.  Covers carries into the integer
     // part and both rounding paths (below 10 and from 10 on).
     for (long k = 0; k <= 200000; ++k) {
         std::string digits = std::to_string(k);
-        if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+        if (digits.size() < 3)
+            digits.insert(0, 3 - digits.size(), '0');
         const std::string expected =
             digits.substr(0, digits.size() - 2) + "." + digits.substr(digits.size() - 2);
         const double v = static_cast<double>(k) / 100.0;
@@ -210,23 +213,27 @@ TEST(TwoDecimalText, WritesEveryHundredthExactly) {
     }
 }
 
-bool HasFixedShape(const std::string& s) {
+bool HasFixedShape(const std::string& s)
+{
     std::size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
     const std::size_t point = s.find('.');
-    if (point == std::string::npos || point == i || point + 3 != s.size()) return false;
+    if (point == std::string::npos || point == i || point + 3 != s.size())
+        return false;
     for (std::size_t k = i; k < s.size(); ++k)
-        if (k != point && !(s[k] >= '0' && s[k] <= '9')) return false;
+        if (k != point && !(s[k] >= '0' && s[k] <= '9'))
+            return false;
     return true;
 }
 
-bool HasExponentShape(const std::string& s) {
+bool HasExponentShape(const std::string& s)
+{
     auto digit = [&](std::size_t k) { return s[k] >= '0' && s[k] <= '9'; };
-    return s.size() == 10 && (s[0] == ' ' || s[0] == '-') && digit(1) && s[1] != '0' &&
-           s[2] == '.' && digit(3) && s[4] == 'E' && s[5] == '+' && digit(6) && digit(7) &&
-           digit(8) && digit(9);
+    return s.size() == 10 && (s[0] == ' ' || s[0] == '-') && digit(1) && s[1] != '0' && s[2] == '.' &&
+           digit(3) && s[4] == 'E' && s[5] == '+' && digit(6) && digit(7) && digit(8) && digit(9);
 }
 
-TEST(TwoDecimalText, HasTheRightShapeForAnyDouble) {
+TEST(TwoDecimalText, HasTheRightShapeForAnyDouble)
+{
     std::mt19937_64 rng(20050101);
     for (int n = 0; n < 200000; ++n) {
         const std::uint64_t bits = rng();
@@ -244,7 +251,7 @@ TEST(TwoDecimalText, HasTheRightShapeForAnyDouble) {
         } else {
             ASSERT_TRUE(HasFixedShape(s)) << s;
             ASSERT_EQ(s[0] == '-', v < 0) << s;
-            ASSERT_LE(s.size(), 41u) << s;  // 37 integer digits at most
+            ASSERT_LE(s.size(), 41u) << s; // 37 integer digits at most
         }
     }
 }
@@ -252,7 +259,8 @@ TEST(TwoDecimalText, HasTheRightShapeForAnyDouble) {
 // ---------------------------------------------------------------------------
 // Whole numbers and spin edits
 
-TEST(SpinValue, ReadsAWholeNumberOrGivesTheMinimum) {
+TEST(SpinValue, ReadsAWholeNumberOrGivesTheMinimum)
+{
     struct Case {
         std::string text;
         std::optional<std::int32_t> whole;
@@ -284,7 +292,7 @@ TEST(SpinValue, ReadsAWholeNumberOrGivesTheMinimum) {
         {"1e2", std::nullopt},
         {"2147483648", std::nullopt},
         {"-2147483649", std::nullopt},
-        {"4294967297", std::nullopt},  // wraps to 1 in 32 bits
+        {"4294967297", std::nullopt}, // wraps to 1 in 32 bits
         {"99999999999999999999", std::nullopt},
         {"99999999999999999999x", std::nullopt},
     };

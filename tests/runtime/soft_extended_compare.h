@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/extended.h"
 #include "extended_cases.h"
+#include "runtime/extended.h"
 #include "x87_reference.h"
 
 #if PALVORAN_X87_LONG_DOUBLE
@@ -21,7 +21,8 @@ using rt::SoftExtended;
 using Perturb = SoftExtended (*)(const char* op, SoftExtended result);
 inline SoftExtended Unchanged(const char*, SoftExtended result) { return result; }
 
-inline std::string Hex(SoftExtended v) {
+inline std::string Hex(SoftExtended v)
+{
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04x:%016" PRIx64, v.SignExponent(), v.Significand());
     return buf;
@@ -37,7 +38,8 @@ struct Outcome {
 };
 
 template <class F>
-Outcome Run(F f) {
+Outcome Run(F f)
+{
     Outcome o;
     try {
         f(o);
@@ -49,7 +51,8 @@ Outcome Run(F f) {
 }
 
 inline Outcome Of(SoftExtended v) { return {0, v.Significand(), v.SignExponent()}; }
-inline Outcome Of(double d) {
+inline Outcome Of(double d)
+{
     std::uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
     return {0, bits, 0};
@@ -63,13 +66,16 @@ public:
     std::uint64_t checks() const { return checks_; }
     std::uint64_t mismatches() const { return mismatches_; }
     const std::vector<std::string>& examples() const { return examples_; }
-    std::string Report() const {
+    std::string Report() const
+    {
         std::string s = std::to_string(mismatches_) + " of " + std::to_string(checks_) + " differ";
-        for (const std::string& e : examples_) s += "\n  " + e;
+        for (const std::string& e : examples_)
+            s += "\n  " + e;
         return s;
     }
 
-    void Unary(SoftExtended a) {
+    void Unary(SoftExtended a)
+    {
         namespace ref = x87_ref;
         Same("sqrt", a, a, perturb_("sqrt", sqrt(a)), ref::Sqrt(a));
         Same("neg", a, a, perturb_("neg", -a), ref::S(-ref::L(a)));
@@ -92,7 +98,8 @@ public:
     }
 
     // Loading a double and a 32-bit integer.
-    void Loads(std::uint64_t doubleBits, std::int32_t i) {
+    void Loads(std::uint64_t doubleBits, std::int32_t i)
+    {
         namespace ref = x87_ref;
         double d;
         std::memcpy(&d, &doubleBits, sizeof d);
@@ -102,21 +109,23 @@ public:
         Same("from int32", fromI, fromI, fromI, ref::FromInt32(i));
     }
 
-    void Pair(SoftExtended a, SoftExtended b) {
+    void Pair(SoftExtended a, SoftExtended b)
+    {
         namespace ref = x87_ref;
         Same("add", a, b, perturb_("add", a + b), ref::Add(a, b));
         Same("sub", a, b, perturb_("sub", a - b), ref::Sub(a, b));
         Same("mul", a, b, perturb_("mul", a * b), ref::Mul(a, b));
         Same("div", a, b, perturb_("div", a / b), ref::Div(a, b));
-        const unsigned relations = (a == b) | (a != b) << 1 | (a < b) << 2 | (a <= b) << 3 | (a > b) << 4 |
-                                   (a >= b) << 5;
+        const unsigned relations =
+            (a == b) | (a != b) << 1 | (a < b) << 2 | (a <= b) << 3 | (a > b) << 4 | (a >= b) << 5;
         Same("compare", a, b, Raw(relations), Raw(ref::Relations(a, b)));
         SameOutcome("Div", a, b, Run([&](Outcome& o) { o = Of(rt::soft::Div(a, b)); }),
                     Run([&](Outcome& o) { o = Of(ref::S(rt::x87::Div(ref::L(a), ref::L(b)))); }));
     }
 
 private:
-    static std::uint64_t ToDoubleBits(SoftExtended a) {
+    static std::uint64_t ToDoubleBits(SoftExtended a)
+    {
         const double d = static_cast<double>(a);
         std::uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
@@ -126,9 +135,11 @@ private:
     static SoftExtended Raw(std::uint64_t bits) { return SoftExtended::FromBits(0, bits); }
 
     void Same(const char* op, SoftExtended a, SoftExtended b, SoftExtended soft, SoftExtended ref,
-              const std::string& note = "") {
+              const std::string& note = "")
+    {
         ++checks_;
-        if (x87_ref::SameBits(soft, ref) && note.empty()) return;
+        if (x87_ref::SameBits(soft, ref) && note.empty())
+            return;
         ++mismatches_;
         if (examples_.size() < 20)
             examples_.push_back(std::string(op) + "(" + Hex(a) + ", " + Hex(b) + "): soft " + Hex(soft) +
@@ -136,12 +147,13 @@ private:
     }
 
     // The error travels with the bits: any difference in either counts.
-    void SameOutcome(const char* op, SoftExtended a, SoftExtended b, Outcome soft, Outcome ref) {
+    void SameOutcome(const char* op, SoftExtended a, SoftExtended b, Outcome soft, Outcome ref)
+    {
         const std::string note = soft.error == ref.error ? std::string()
                                                          : " (error " + std::to_string(soft.error) + " vs " +
                                                                std::to_string(ref.error) + ")";
-        Same(op, a, b, SoftExtended::FromBits(soft.high, soft.bits), SoftExtended::FromBits(ref.high, ref.bits),
-             note);
+        Same(op, a, b, SoftExtended::FromBits(soft.high, soft.bits),
+             SoftExtended::FromBits(ref.high, ref.bits), note);
     }
 
     Perturb perturb_;
@@ -152,7 +164,8 @@ private:
 
 // `pairs` random operand pairs from `seed`: every unary operation on the
 // first, every binary one on the pair, and a random double and int32 load.
-inline void RandomSweep(Comparison& c, std::uint64_t seed, std::uint64_t pairs) {
+inline void RandomSweep(Comparison& c, std::uint64_t seed, std::uint64_t pairs)
+{
     const std::vector<SoftExtended> table = HardCases();
     Rng rng(seed);
     for (std::uint64_t i = 0; i < pairs; ++i) {
@@ -162,7 +175,8 @@ inline void RandomSweep(Comparison& c, std::uint64_t seed, std::uint64_t pairs) 
         c.Pair(a, b);
         // Double patterns: random, or near the exponent field's ends.
         std::uint64_t d = rng();
-        if (i & 1) d = (d & 0x800fffffffffffff) | ((i & 2) ? 0 : 0x7ff0000000000000);
+        if (i & 1)
+            d = (d & 0x800fffffffffffff) | ((i & 2) ? 0 : 0x7ff0000000000000);
         c.Loads(d, static_cast<std::int32_t>(rng()));
     }
 }

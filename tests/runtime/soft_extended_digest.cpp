@@ -26,16 +26,31 @@ namespace {
 
 using rt::SoftExtended;
 
-enum Op { kAdd, kSub, kMul, kDiv, kCompare, kSqrt, kNeg, kToDouble, kToInt32, kRound, kFromDouble, kFromInt32, kOps };
-const char* const kNames[kOps] = {"add", "sub", "mul", "div", "compare", "sqrt", "neg", "double", "int32 cast",
-                                  "round", "from double", "from int32"};
+enum Op {
+    kAdd,
+    kSub,
+    kMul,
+    kDiv,
+    kCompare,
+    kSqrt,
+    kNeg,
+    kToDouble,
+    kToInt32,
+    kRound,
+    kFromDouble,
+    kFromInt32,
+    kOps
+};
+const char* const kNames[kOps] = {"add", "sub",    "mul",        "div",   "compare",     "sqrt",
+                                  "neg", "double", "int32 cast", "round", "from double", "from int32"};
 
 struct Results {
     SoftExtended add, sub, mul, div, sqrt, neg, fromDouble, fromInt32;
     std::uint64_t compare, toDouble, toInt32, round;
 };
 
-Results Soft(SoftExtended a, SoftExtended b, std::uint64_t d, std::int32_t i) {
+Results Soft(SoftExtended a, SoftExtended b, std::uint64_t d, std::int32_t i)
+{
     Results r;
     r.add = a + b;
     r.sub = a - b;
@@ -46,14 +61,15 @@ Results Soft(SoftExtended a, SoftExtended b, std::uint64_t d, std::int32_t i) {
         r.mul = SoftExtended::FromBits(r.mul.SignExponent(), r.mul.Significand() ^ 1);
 #endif
     r.div = a / b;
-    r.compare = static_cast<std::uint64_t>((a == b) | (a != b) << 1 | (a < b) << 2 | (a <= b) << 3 | (a > b) << 4 |
-                                           (a >= b) << 5);
+    r.compare = static_cast<std::uint64_t>((a == b) | (a != b) << 1 | (a < b) << 2 | (a <= b) << 3 |
+                                           (a > b) << 4 | (a >= b) << 5);
     r.sqrt = sqrt(a);
     r.neg = -a;
     const double ad = static_cast<double>(a);
     std::memcpy(&r.toDouble, &ad, sizeof ad);
     r.toInt32 = static_cast<std::uint32_t>(static_cast<std::int32_t>(a));
-    r.round = a.IsFinite() && a.BiasedExponent() < 0x3fff + 62 ? static_cast<std::uint64_t>(a.RoundToInteger()) : 0;
+    r.round =
+        a.IsFinite() && a.BiasedExponent() < 0x3fff + 62 ? static_cast<std::uint64_t>(a.RoundToInteger()) : 0;
     double dd;
     std::memcpy(&dd, &d, sizeof dd);
     r.fromDouble = SoftExtended(dd);
@@ -62,7 +78,8 @@ Results Soft(SoftExtended a, SoftExtended b, std::uint64_t d, std::int32_t i) {
 }
 
 #if defined(__x86_64__)
-Results Reference(SoftExtended a, SoftExtended b, std::uint64_t d, std::int32_t i) {
+Results Reference(SoftExtended a, SoftExtended b, std::uint64_t d, std::int32_t i)
+{
     namespace ref = x87_ref;
     Results r;
     r.add = ref::Add(a, b);
@@ -85,13 +102,15 @@ Results Reference(SoftExtended a, SoftExtended b, std::uint64_t d, std::int32_t 
 
 struct Digest {
     std::uint64_t h = 0xcbf29ce484222325;
-    void Add(std::uint64_t v) {
+    void Add(std::uint64_t v)
+    {
         for (int k = 0; k < 8; ++k) {
             h ^= (v >> (8 * k)) & 0xff;
             h *= 0x100000001b3;
         }
     }
-    void Add(SoftExtended v) {
+    void Add(SoftExtended v)
+    {
         Add(v.Significand());
         Add(std::uint64_t{v.SignExponent()});
     }
@@ -99,7 +118,8 @@ struct Digest {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     bool reference = false;
     std::uint64_t pairs = 1000000;
     std::uint64_t seed = 5;
@@ -124,7 +144,8 @@ int main(int argc, char** argv) {
 #endif
     auto compute = [reference](SoftExtended a, SoftExtended b, std::uint64_t d, std::int32_t i) {
 #if defined(__x86_64__)
-        if (reference) return Reference(a, b, d, i);
+        if (reference)
+            return Reference(a, b, d, i);
 #endif
         return Soft(a, b, d, i);
     };
@@ -133,7 +154,8 @@ int main(int argc, char** argv) {
     const std::vector<SoftExtended> table = rt_test::HardCases();
     std::vector<std::pair<SoftExtended, SoftExtended>> hard;
     for (const SoftExtended a : table)
-        for (const SoftExtended b : table) hard.emplace_back(a, b);
+        for (const SoftExtended b : table)
+            hard.emplace_back(a, b);
     rt_test::Rng rng(seed);
     const std::uint64_t total = hard.size() + pairs;
     Digest digests[kOps];
@@ -148,7 +170,8 @@ int main(int argc, char** argv) {
             b = rt_test::RandomPartner(rng, a, table);
         }
         std::uint64_t d = rng();
-        if (n & 1) d = (d & 0x800fffffffffffff) | ((n & 2) ? 0 : 0x7ff0000000000000);
+        if (n & 1)
+            d = (d & 0x800fffffffffffff) | ((n & 2) ? 0 : 0x7ff0000000000000);
         const auto i = static_cast<std::int32_t>(rng());
         const Results r = compute(a, b, d, i);
         digests[kAdd].Add(r.add);

@@ -17,14 +17,17 @@
 
 namespace {
 
-rt::SoftExtended Damage(const char* op, rt::SoftExtended r) {
-    if (std::strcmp(op, "mul") != 0 || !r.IsFinite() || r.IsZero() || (r.Significand() & 0xfff) != 0x123) return r;
+rt::SoftExtended Damage(const char* op, rt::SoftExtended r)
+{
+    if (std::strcmp(op, "mul") != 0 || !r.IsFinite() || r.IsZero() || (r.Significand() & 0xfff) != 0x123)
+        return r;
     return rt::SoftExtended::FromBits(r.SignExponent(), r.Significand() ^ 1);
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::uint64_t seed = 1;
     std::uint64_t pairs = 1000000;
     bool damage = false;
@@ -48,7 +51,8 @@ int main(int argc, char** argv) {
 }
 
 #else
-int main() {
+int main()
+{
     std::fprintf(stderr, "soft_extended_sweep needs the x87 unit as its reference\n");
     return 2;
 }

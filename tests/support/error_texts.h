@@ -13,9 +13,12 @@ inline const char* ErrorText(rt::FloatErrorKind kind)
     static const rt::EOverflow overflow;
     static const rt::EInvalidOp invalidOp;
     switch (kind) {
-    case rt::FloatErrorKind::ZeroDivide: return zeroDivide.what();
-    case rt::FloatErrorKind::Overflow: return overflow.what();
-    case rt::FloatErrorKind::InvalidOp: return invalidOp.what();
+    case rt::FloatErrorKind::ZeroDivide:
+        return zeroDivide.what();
+    case rt::FloatErrorKind::Overflow:
+        return overflow.what();
+    case rt::FloatErrorKind::InvalidOp:
+        return invalidOp.what();
     }
     return "";
 }

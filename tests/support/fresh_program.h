@@ -2,10 +2,10 @@
 // Starts the program afresh inside a test process: no forms, the modules'
 // globals as they are when the program starts, then the windows started as
 // the program starts them (the view window's actions included).
-#include "app/windows.h"
 #include "ControlPanel/ControlPanel.h"
-#include "core/surface.h"
 #include "Graph3d_2005/Graph3d.h"
+#include "app/windows.h"
+#include "core/surface.h"
 #include "toolkit/application.h"
 
 // Returns the view window's actions.

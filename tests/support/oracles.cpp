@@ -52,7 +52,7 @@ std::string Show(double v)
 struct NumberOutcome {
     bool overflow = false;
     double value = 0;
-    std::string failure;  // anything but a double or EOverflow
+    std::string failure; // anything but a double or EOverflow
 };
 
 NumberOutcome RunEditNumber(std::string_view text)
@@ -76,7 +76,7 @@ NumberOutcome RunEditNumber(std::string_view text)
 struct DecimalForm {
     bool wellFormed = false;
     bool hasMantissaDigits = false;
-    std::size_t numberStart = 0;  // after the blanks
+    std::size_t numberStart = 0; // after the blanks
 };
 
 DecimalForm ClassifyDecimal(std::string_view s)

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "ControlPanel/ControlPanel.h"
-#include "core/surface.h"
 #include "Graph3d_2005/Graph3d.h"
-#include "toolkit/application.h"
+#include "core/surface.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/pixels.h"
+#include "toolkit/application.h"
 
 using Rgb = std::array<int, 3>;
 

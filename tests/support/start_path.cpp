@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "ControlPanel/ControlPanel.h"
-#include "core/surface.h"
 #include "Graph3d_2005/Graph3d.h"
+#include "core/surface.h"
 #include "oracles.h"
 #include "tests/support/error_texts.h"
-#include "toolkit/application.h"
 #include "tests/support/fresh_program.h"
+#include "toolkit/application.h"
 
 namespace oracle {
 
@@ -148,8 +148,8 @@ std::string StartPath::Run(const PanelTexts& texts)
         return "equal x limits gave " + (message.empty() ? std::string("a picture") : message);
     if ((Alfa == 0 || Beta == 0) && message != kZeroDivide && message != kOverflow)
         return "an angle of 0 gave " + (message.empty() ? std::string("a picture") : message);
-    if (message.empty() && !(view.U == 1.0200000000000005 && view.V == 1.0200000000000005 &&
-                             view.DU == 0.02 && view.DV == 0.02))
+    if (message.empty() &&
+        !(view.U == 1.0200000000000005 && view.V == 1.0200000000000005 && view.DU == 0.02 && view.DV == 0.02))
         return "\"Start\" reported nothing but did not finish the drawing";
     return {};
 }

@@ -19,10 +19,10 @@
 
 #include "host_form.h"
 #include "runtime/float_error.h"
+#include "tests/support/error_texts.h"
 #include "toolkit/controls.h"
 #include "toolkit/graphics.h"
 #include "toolkit/image.h"
-#include "tests/support/error_texts.h"
 
 namespace {
 
@@ -35,12 +35,8 @@ TEST(TApplicationTitle, FileNameCutAtFirstFullStopWithOneCapital)
         const char* path;
         const char* title;
     } cases[] = {
-        {"palvoran", "Palvoran"},
-        {"/usr/local/bin/palvoran", "Palvoran"},
-        {"./PALVORAN.EXE", "Palvoran"},
-        {"bin/my.tool.v2", "My"},
-        {"/opt/x/pAlVoRaN_2", "Palvoran_2"},
-        {"", ""},
+        {"palvoran", "Palvoran"}, {"/usr/local/bin/palvoran", "Palvoran"}, {"./PALVORAN.EXE", "Palvoran"},
+        {"bin/my.tool.v2", "My"}, {"/opt/x/pAlVoRaN_2", "Palvoran_2"},     {"", ""},
         {".hidden", ""},
     };
     for (const auto& c : cases)
@@ -95,8 +91,7 @@ TEST_F(TApplicationErrorBoundary, GuardReportsWhatEscapesItsBody)
         std::string text; // empty: no report
     } cases[] = {
         {[] { throw rt::EInvalidOp(); }, InvalidOpReport()},
-        {[] { throw std::runtime_error("Scan line index out of range"); },
-         "Scan line index out of range."},
+        {[] { throw std::runtime_error("Scan line index out of range"); }, "Scan line index out of range."},
         {[] { throw 42; }, "Unknown error."},
         {[] {}, ""},
     };
@@ -242,8 +237,8 @@ TEST_F(TApplicationErrorBoundary, ManyReportsLeaveTheBoxAsTheFirstOneMadeIt)
     };
     std::vector<Seen> seen;
     int focusChanges = 0;
-    const auto counter = QObject::connect(qApp, &QGuiApplication::focusObjectChanged,
-                                          [&] { ++focusChanges; });
+    const auto counter =
+        QObject::connect(qApp, &QGuiApplication::focusObjectChanged, [&] { ++focusChanges; });
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -700,8 +695,8 @@ TEST_F(TApplicationWindows, AClickIntoAWindowWithoutTheFocusTakesIt)
         HostForm* elsewhere = clicked == main ? other : main;
         ASSERT_TRUE(Activate(elsewhere));
         QTest::mouseClick(clicked->windowHandle(), Qt::LeftButton, {}, QPoint(30, 20));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return QGuiApplication::focusWindow() == clicked->windowHandle(); }, 2000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == clicked->windowHandle(); }, 2000))
             << (clicked == main ? "main" : "other");
         EXPECT_TRUE(clicked->isActiveWindow());
     }

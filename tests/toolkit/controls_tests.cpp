@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "host_form.h"
+#include "tests/support/error_texts.h"
 #include "toolkit/controls.h"
 #include "toolkit/image.h"
 #include "toolkit/spinedit.h"
-#include "tests/support/error_texts.h"
 
 namespace {
 

@@ -44,10 +44,7 @@ protected:
         SetHeight(140);
     }
 
-    QMargins WindowFrame() const override
-    {
-        return platformFrame ? TForm::WindowFrame() : frame;
-    }
+    QMargins WindowFrame() const override { return platformFrame ? TForm::WindowFrame() : frame; }
 };
 
 class TFormFrame : public ToolkitTest {

@@ -9,13 +9,13 @@
 #include <new>
 #include <random>
 #include <set>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "toolkit/graphics.h"
 #include "tests/support/pixels.h"
+#include "toolkit/graphics.h"
 
 namespace {
 
@@ -45,8 +45,7 @@ void Fill(tk::TBitmap& bmp, std::uint8_t fill)
 PixelSet Inked(tk::TBitmap& bmp, tk::TColor ink = kInk)
 {
     PixelSet set;
-    const tk::TRgb colour{static_cast<std::uint8_t>(ink & 0xFF),
-                          static_cast<std::uint8_t>((ink >> 8) & 0xFF),
+    const tk::TRgb colour{static_cast<std::uint8_t>(ink & 0xFF), static_cast<std::uint8_t>((ink >> 8) & 0xFF),
                           static_cast<std::uint8_t>((ink >> 16) & 0xFF)};
     for (int r = 0; r < bmp.Height(); ++r)
         for (int c = 0; c < bmp.Width(); ++c)

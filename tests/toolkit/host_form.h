@@ -41,10 +41,9 @@ protected:
     void SetUp() override
     {
         tk::Application->DestroyForms();
-        tk::Application->SetErrorReporter(
-            [this](const std::string& caption, const std::string& text) {
-                reports.push_back({caption, text});
-            });
+        tk::Application->SetErrorReporter([this](const std::string& caption, const std::string& text) {
+            reports.push_back({caption, text});
+        });
     }
 
     void TearDown() override

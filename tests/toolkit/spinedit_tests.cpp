@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "host_form.h"
+#include "tests/support/error_texts.h"
 #include "toolkit/controls.h"
 #include "toolkit/spinedit.h"
-#include "tests/support/error_texts.h"
 
 namespace {
 
@@ -112,9 +112,8 @@ TEST_F(TSpinEditTest, LeavingBringsAWholeNumberIntoTheRange)
         const char* text;
         const char* afterLeaving;
     } cases[] = {
-        {"120", "89"}, {"0", "1"},   {"-7", "1"},   {"90", "89"},   {" 95", "89"},
-        {"89", "89"},  {"1", "1"},   {"50", "50"},  {"+50", "+50"}, {"", ""},
-        {"-", "-"},    {"1.5", "1.5"}, {"2x", "2x"},
+        {"120", "89"}, {"0", "1"},     {"-7", "1"}, {"90", "89"}, {" 95", "89"},  {"89", "89"}, {"1", "1"},
+        {"50", "50"},  {"+50", "+50"}, {"", ""},    {"-", "-"},   {"1.5", "1.5"}, {"2x", "2x"},
     };
     for (const auto& c : cases) {
         spin->setFocus(Qt::TabFocusReason);
@@ -158,22 +157,30 @@ TEST_F(TSpinEditTest, StepsAreTheValuePlusOrMinusTheIncrementWithinTheRange)
         Stepper how;
         const char* result;
     } cases[] = {
-        {"20", Stepper::UpButton, "25"},   {"20", Stepper::DownButton, "15"},
-        {"20", Stepper::UpKey, "25"},      {"20", Stepper::DownKey, "15"},
-        {"", Stepper::UpButton, "6"},      {"", Stepper::DownKey, "1"},
-        {"87", Stepper::UpButton, "89"},   {"3", Stepper::DownKey, "1"},
+        {"20", Stepper::UpButton, "25"},    {"20", Stepper::DownButton, "15"},
+        {"20", Stepper::UpKey, "25"},       {"20", Stepper::DownKey, "15"},
+        {"", Stepper::UpButton, "6"},       {"", Stepper::DownKey, "1"},
+        {"87", Stepper::UpButton, "89"},    {"3", Stepper::DownKey, "1"},
         {"120", Stepper::DownButton, "89"}, {"-40", Stepper::UpKey, "1"},
-        {"89", Stepper::UpButton, "89"},   {"89", Stepper::UpKey, "89"},
-        {"1", Stepper::DownButton, "1"},   {"1", Stepper::DownKey, "1"},
+        {"89", Stepper::UpButton, "89"},    {"89", Stepper::UpKey, "89"},
+        {"1", Stepper::DownButton, "1"},    {"1", Stepper::DownKey, "1"},
     };
     for (const auto& c : cases) {
         spin->SetText(c.start);
         changes.clear();
         switch (c.how) {
-        case Stepper::UpButton: QTest::mouseClick(spin->UpButton(), Qt::LeftButton); break;
-        case Stepper::DownButton: QTest::mouseClick(spin->DownButton(), Qt::LeftButton); break;
-        case Stepper::UpKey: QTest::keyClick(spin->Editor(), Qt::Key_Up); break;
-        case Stepper::DownKey: QTest::keyClick(spin->Editor(), Qt::Key_Down); break;
+        case Stepper::UpButton:
+            QTest::mouseClick(spin->UpButton(), Qt::LeftButton);
+            break;
+        case Stepper::DownButton:
+            QTest::mouseClick(spin->DownButton(), Qt::LeftButton);
+            break;
+        case Stepper::UpKey:
+            QTest::keyClick(spin->Editor(), Qt::Key_Up);
+            break;
+        case Stepper::DownKey:
+            QTest::keyClick(spin->Editor(), Qt::Key_Down);
+            break;
         }
         const int how = static_cast<int>(c.how);
         EXPECT_EQ(spin->Text(), c.result) << '"' << c.start << "\" by " << how;

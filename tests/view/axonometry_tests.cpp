@@ -59,7 +59,7 @@ TEST_F(Axonometry, ListedAnglePairs)
 {
     struct Case {
         double alfa, beta;
-        const char* values[6];  // AxisX.x, AxisX.y, AxisY.x, AxisY.y, AxisZ.x, AxisZ.y
+        const char* values[6]; // AxisX.x, AxisX.y, AxisY.x, AxisY.y, AxisZ.x, AxisZ.y
     };
     const Case cases[] = {
         {20, 30, {"-0.342020", "-0.469846", "0.939693", "-0.171010", "0", "0.866025"}},
@@ -110,18 +110,16 @@ TEST_F(Axonometry, ClosedFormOverTheWholeDegreeRange)
             if (std::fabs(v.AxisX.x - want.x.x) > tol || std::fabs(v.AxisX.y - want.x.y) > tol ||
                 std::fabs(v.AxisY.x - want.y.x) > tol || std::fabs(v.AxisY.y - want.y.y) > tol ||
                 std::fabs(v.AxisZ.y - want.z.y) > tol) {
-                ADD_FAILURE() << "Alfa " << alfa << ", Beta " << beta << ": AxisX (" << v.AxisX.x
-                              << ", " << v.AxisX.y << ") want (" << want.x.x << ", " << want.x.y
-                              << "), AxisY (" << v.AxisY.x << ", " << v.AxisY.y << ") want ("
-                              << want.y.x << ", " << want.y.y << "), AxisZ.y " << v.AxisZ.y
-                              << " want " << want.z.y;
+                ADD_FAILURE() << "Alfa " << alfa << ", Beta " << beta << ": AxisX (" << v.AxisX.x << ", "
+                              << v.AxisX.y << ") want (" << want.x.x << ", " << want.x.y << "), AxisY ("
+                              << v.AxisY.x << ", " << v.AxisY.y << ") want (" << want.y.x << ", " << want.y.y
+                              << "), AxisZ.y " << v.AxisZ.y << " want " << want.z.y;
             }
             // Exactly zero: the image of z is set, not constructed.
             EXPECT_TRUE(SameBits(v.AxisZ.x, 0.0)) << "Alfa " << alfa << ", Beta " << beta;
             // h and v are orthonormal: the squared images add up to 2.
-            const double squares = v.AxisX.x * v.AxisX.x + v.AxisX.y * v.AxisX.y +
-                                   v.AxisY.x * v.AxisY.x + v.AxisY.y * v.AxisY.y +
-                                   v.AxisZ.y * v.AxisZ.y;
+            const double squares = v.AxisX.x * v.AxisX.x + v.AxisX.y * v.AxisX.y + v.AxisY.x * v.AxisY.x +
+                                   v.AxisY.y * v.AxisY.y + v.AxisZ.y * v.AxisZ.y;
             EXPECT_NEAR(squares, 2.0, quarter ? 1e-7 : 1e-13) << "Alfa " << alfa << ", Beta " << beta;
         }
     }
@@ -144,7 +142,7 @@ TEST_F(Axonometry, QuadrantRestorationIsExact)
 {
     struct Case {
         double alfa, reduced;
-        int quarterTurns;  // -1: the mirror from 270 on
+        int quarterTurns; // -1: the mirror from 270 on
     };
     const Case cases[] = {{120, 30, 1}, {180, 90, 1}, {200, 20, 2}, {269, 89, 2}, {270, 90, -1}};
     int compared = 0;
@@ -154,7 +152,7 @@ TEST_F(Axonometry, QuadrantRestorationIsExact)
             try {
                 View().SetAxonometry(c.reduced, beta);
             } catch (const rt::EInvalidOp&) {
-                continue;  // fails at the reduced angle, and so at Alfa too
+                continue; // fails at the reduced angle, and so at Alfa too
             }
             Axes want = AxesOf(View());
             if (c.quarterTurns < 0) {
@@ -288,7 +286,7 @@ TEST_F(Axonometry, VectorOperations)
 {
     const TDraw3D& v = View();
     Point3D r;
-    v.VecSub({1, 2, 3}, {4, 6, 15}, r);  // from the first to the second
+    v.VecSub({1, 2, 3}, {4, 6, 15}, r); // from the first to the second
     EXPECT_EQ(r.x, 3);
     EXPECT_EQ(r.y, 4);
     EXPECT_EQ(r.z, 12);

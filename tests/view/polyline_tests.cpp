@@ -11,8 +11,7 @@ constexpr double kTwoPi = 6.283185307179586;
 
 using Polyline = void (TDraw3D::*)(const PointArray&, std::uint16_t, std::uint8_t, std::uint8_t,
                                    std::uint8_t);
-using Segment = void (TDraw3D::*)(const Point3D&, const Point3D&, std::uint8_t, std::uint8_t,
-                                  std::uint8_t);
+using Segment = void (TDraw3D::*)(const Point3D&, const Point3D&, std::uint8_t, std::uint8_t, std::uint8_t);
 
 struct Method {
     const char* name;
@@ -58,8 +57,7 @@ protected:
 // A spiral of `count` points, three turns from radius 0.2 out to 0.9, so that
 // every segment has pixels of its own and the last point lies outermost.
 // The points from `count` on are decoys inside the image, off the spiral.
-static std::unique_ptr<PointArray> SpiralWithDecoys(std::uint16_t count,
-                                                    Point3D (*model)(double, double))
+static std::unique_ptr<PointArray> SpiralWithDecoys(std::uint16_t count, Point3D (*model)(double, double))
 {
     auto points = std::make_unique<PointArray>();
     for (int i = 0; i < 801; ++i) {
@@ -138,7 +136,7 @@ TEST_F(Polylines, PlotSegmentEitherWayAndOnePixelSegment)
 TEST_F(Polylines, ColourBytesForPenAndRaster)
 {
     const Point3D a = ModelPoint(-0.2, 0.3);
-    const Point3D b = ModelPoint(0.2, 0.3);  // row 180, columns 200 to 300
+    const Point3D b = ModelPoint(0.2, 0.3); // row 180, columns 200 to 300
     View().PenSegment(a, b, 96, 0, 64);
     const tk::TColor color = View().Image->Canvas().Pen.Color;
     EXPECT_EQ(color, 96u + 65536u * 64u);
@@ -189,8 +187,8 @@ TEST_F(Polylines, RasterAndPenLandInCallOrder)
 {
     const Point3D a = ModelPoint(-0.2, 0.3);
     const Point3D b = ModelPoint(0.2, 0.3);
-    const std::array<std::uint8_t, 3> penBytes{255, 0, 0};     // blue
-    const std::array<std::uint8_t, 3> rasterBytes{0, 0, 255};  // red
+    const std::array<std::uint8_t, 3> penBytes{255, 0, 0};    // blue
+    const std::array<std::uint8_t, 3> rasterBytes{0, 0, 255}; // red
 
     View().PenSegment(a, b, 0, 0, 255);
     View().PlotSegment(a, b, 255, 0, 0);
@@ -209,7 +207,7 @@ TEST_F(Polylines, ArithmeticErrorEndsThePolyline)
     PointArray points{};
     points[0] = ModelPoint(-0.2, 0.3);
     points[1] = ModelPoint(0.2, 0.3);
-    points[2] = ModelPoint(1e8, 0.3);  // column 2.5e10: beyond 32 bits
+    points[2] = ModelPoint(1e8, 0.3); // column 2.5e10: beyond 32 bits
     points[3] = ModelPoint(0.2, -0.3);
     for (const Method& m : kMethods) {
         SCOPED_TRACE(m.name);

@@ -94,7 +94,7 @@ void ExpectLineShape(PixelPoint a, PixelPoint b, const std::vector<PixelPoint>& 
 
 struct Listed {
     PixelPoint a, b;
-    std::vector<PixelPoint> pixels;  // in order of writing
+    std::vector<PixelPoint> pixels; // in order of writing
 };
 
 std::vector<Listed> ListedLines()
@@ -102,7 +102,7 @@ std::vector<Listed> ListedLines()
     std::vector<Listed> t = {
         {{0, 0}, {5, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
         {{5, 2}, {0, 0}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
-        {{0, 0}, {4, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},  // ties keep the row
+        {{0, 0}, {4, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}}, // ties keep the row
         {{0, 2}, {4, 0}, {{0, 2}, {1, 2}, {2, 1}, {3, 1}, {4, 0}}},
         {{0, 0}, {6, 4}, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 3}, {6, 4}}},
         {{0, 0}, {2, 5}, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}}},
@@ -135,8 +135,8 @@ using Rasteriser = ViewTest;
 TEST_F(Rasteriser, ListedLinesInOrderOfWriting)
 {
     for (const Listed& line : ListedLines()) {
-        SCOPED_TRACE(testing::Message() << "from (" << line.a.x << ", " << line.a.y << ") to ("
-                                        << line.b.x << ", " << line.b.y << ")");
+        SCOPED_TRACE(testing::Message() << "from (" << line.a.x << ", " << line.a.y << ") to (" << line.b.x
+                                        << ", " << line.b.y << ")");
         const Recorder r = Walk(line.a, line.b);
         EXPECT_EQ(Text(r.writes), Text(line.pixels));
 
@@ -160,17 +160,26 @@ TEST_F(Rasteriser, LineWithAnEndOutsideIsDroppedWhole)
 {
     const PixelPoint cases[][2] = {
         // Each of the eight bounds failing alone, then a few more.
-        {{-1, 0}, {5, 5}},  {{500, 3}, {495, 3}},  {{0, -1}, {0, 3}},    {{3, 505}, {3, 500}},
-        {{5, 5}, {-1, 5}},  {{0, 0}, {500, 0}},    {{4, 4}, {4, -1}},    {{0, 0}, {0, 505}},
-        {{10, 504}, {10, 505}}, {{499, 0}, {500, 504}}, {{-3, -3}, {-3, -3}},
-        {{-2147483647 - 1, 0}, {0, 0}}, {{0, 0}, {2147483647, 2147483647}},
+        {{-1, 0}, {5, 5}},
+        {{500, 3}, {495, 3}},
+        {{0, -1}, {0, 3}},
+        {{3, 505}, {3, 500}},
+        {{5, 5}, {-1, 5}},
+        {{0, 0}, {500, 0}},
+        {{4, 4}, {4, -1}},
+        {{0, 0}, {0, 505}},
+        {{10, 504}, {10, 505}},
+        {{499, 0}, {500, 504}},
+        {{-3, -3}, {-3, -3}},
+        {{-2147483647 - 1, 0}, {0, 0}},
+        {{0, 0}, {2147483647, 2147483647}},
     };
     for (const auto& c : cases) {
         const std::size_t before = Bitmap().ScanLineFetches();
         View().RasterLine(c[0], c[1], 0, 0, 0);
         EXPECT_EQ(Bitmap().ScanLineFetches(), before);
-        EXPECT_EQ(FirstNonWhite(), "") << "(" << c[0].x << ", " << c[0].y << ") to (" << c[1].x << ", "
-                                       << c[1].y << ")";
+        EXPECT_EQ(FirstNonWhite(), "")
+            << "(" << c[0].x << ", " << c[0].y << ") to (" << c[1].x << ", " << c[1].y << ")";
     }
 }
 
@@ -241,7 +250,7 @@ TEST_F(Rasteriser, WalkAgreesWithTheReference)
         const PixelPoint a{column(random), row(random)};
         if (i % 2 == 0) {
             lines.push_back({a, {column(random), row(random)}});
-        } else {  // short lines, where ties and the case borders lie close
+        } else { // short lines, where ties and the case borders lie close
             const PixelPoint b{a.x + shortStep(random), a.y + shortStep(random)};
             if (Inside(b))
                 lines.push_back({a, b});
@@ -249,8 +258,8 @@ TEST_F(Rasteriser, WalkAgreesWithTheReference)
     }
     for (const auto& [a, b] : lines) {
         const Recorder r = Walk(a, b);
-        SCOPED_TRACE(testing::Message() << "from (" << a.x << ", " << a.y << ") to (" << b.x << ", "
-                                        << b.y << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "from (" << a.x << ", " << a.y << ") to (" << b.x << ", " << b.y << ")");
         ExpectLineShape(a, b, r.writes);
         ASSERT_EQ(Text(r.writes), Text(Reference(a, b)));
     }
@@ -279,8 +288,8 @@ TEST_F(Rasteriser, RasterLineAgreesWithTheReference)
 
     int accepted = 0;
     for (const auto& [a, b] : lines) {
-        SCOPED_TRACE(testing::Message() << "from (" << a.x << ", " << a.y << ") to (" << b.x << ", "
-                                        << b.y << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "from (" << a.x << ", " << a.y << ") to (" << b.x << ", " << b.y << ")");
         View().RasterLine(a, b, 7, 8, 9);
         if (Inside(a) && Inside(b)) {
             ++accepted;

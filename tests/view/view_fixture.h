@@ -12,9 +12,9 @@
 
 #include "Graph3d_2005/Graph3d.h"
 #include "runtime/float_error.h"
-#include "toolkit/application.h"
-#include "tests/support/pixels.h"
 #include "tests/support/error_texts.h"
+#include "tests/support/pixels.h"
+#include "toolkit/application.h"
 
 class ViewTest : public ::testing::Test {
 protected:

@@ -55,8 +55,7 @@ TEST_F(ViewWindow, DesignOfAFreshWindow)
     // The drawing state starts at zero.
     for (double f : {fresh->ScaleX, fresh->ScaleY, fresh->OffsetX, fresh->OffsetY, fresh->AxisX.x,
                      fresh->AxisX.y, fresh->AxisY.x, fresh->AxisY.y, fresh->AxisZ.x, fresh->AxisZ.y,
-                     fresh->X1, fresh->X2, fresh->Y1, fresh->Y2, fresh->U, fresh->DU, fresh->V,
-                     fresh->DV})
+                     fresh->X1, fresh->X2, fresh->Y1, fresh->Y2, fresh->U, fresh->DU, fresh->V, fresh->DV})
         EXPECT_EQ(f, 0.0);
 }
 
@@ -77,7 +76,7 @@ TEST_F(ViewWindow, SetImageSizeUnalignsPanelAndImageAndSizesTheBitmap)
 
 TEST_F(ViewWindow, ClearImageWritesEveryPixelBlueGreenRedOneRowFetchEach)
 {
-    EXPECT_EQ(FirstNonWhite(), "");  // the fixture's white clear
+    EXPECT_EQ(FirstNonWhite(), ""); // the fixture's white clear
 
     const std::size_t before = Bitmap().ScanLineFetches();
     View().ClearImage(1, 2, 3);
@@ -109,8 +108,7 @@ TEST_F(ViewWindow, ScalesRoundOnceAndOffsetsUseTheStoredScales)
     View().SetWindow(-0.01, 0.02, -0.01, 0.02);
     // ScaleY: 16833.333333333336 from a rounded difference.  OffsetX:
     // 166.66666666666666 and OffsetY: 336.6666666666667 from unrounded scales.
-    ExpectFields(View(), {16666.666666666668, 16833.333333333332, 166.66666666666669,
-                          336.66666666666663});
+    ExpectFields(View(), {16666.666666666668, 16833.333333333332, 166.66666666666669, 336.66666666666663});
     View().SetWindow(-0.01, 0.07, -0.01, 0.07);
     // 6250, 6312.5, 62.5 and 441.87500000000006 from rounded differences.
     ExpectFields(View(), {6249.999999999999, 6312.499999999999, 62.49999999999999, 441.875});
@@ -140,12 +138,11 @@ TEST_F(ViewWindow, PixelsOfTheDesignWindow)
     // Edges (one past the last column and row), halves to the even integer,
     // far points unclamped, and values whose rounding to a double before
     // the sum would land on the other side of a half.
-    const Case columns[] = {{-1, 0},     {0, 250},     {1, 500},     {0.25, 312},
-                            {-0.25, 188}, {0.75, 438},  {-0.75, 62},  {1000, 250250},
+    const Case columns[] = {{-1, 0},      {0, 250},      {1, 500},    {0.25, 312},
+                            {-0.25, 188}, {0.75, 438},   {-0.75, 62}, {1000, 250250},
                             {0.002, 251}, {-0.002, 249}, {0.01, 253}};
-    const Case rows[] = {{1.02, 0},    {0, 255},     {-1, 505},    {0.25, 192},
-                         {-0.25, 318}, {0.75, 68},   {-0.75, 442}, {0.006, 253},
-                         {-0.006, 257}};
+    const Case rows[] = {{1.02, 0},  {0, 255},     {-1, 505},    {0.25, 192},  {-0.25, 318},
+                         {0.75, 68}, {-0.75, 442}, {0.006, 253}, {-0.006, 257}};
     for (const Case& c : columns)
         EXPECT_EQ(View().PixelX(c.world), c.pixel) << "x = " << c.world;
     for (const Case& c : rows)
@@ -172,14 +169,26 @@ TEST_F(ViewWindow, SetWindowErrorsKeepTheFieldsNotYetStored)
         double left, right, bottom, top;
         rt::FloatErrorKind kind;
         const char* text;
-        WindowFields after;  // from the design window's 250, 250, 250, 255
+        WindowFields after; // from the design window's 250, 250, 250, 255
     };
     const Case cases[] = {
         {"zero width", 5, 5, 0, 1, rt::FloatErrorKind::ZeroDivide, kZeroDivideText, {250, 250, 250, 255}},
         {"zero height", -2, 2, 3, 3, rt::FloatErrorKind::ZeroDivide, kZeroDivideText, {125, 250, 250, 255}},
-        {"ScaleY beyond the double range", -2, 2, 0, 1e-307, rt::FloatErrorKind::Overflow, kOverflowText,
+        {"ScaleY beyond the double range",
+         -2,
+         2,
+         0,
+         1e-307,
+         rt::FloatErrorKind::Overflow,
+         kOverflowText,
          {125, 250, 250, 255}},
-        {"ScaleX beyond the double range", 0, 1e-307, 0, 1, rt::FloatErrorKind::Overflow, kOverflowText,
+        {"ScaleX beyond the double range",
+         0,
+         1e-307,
+         0,
+         1,
+         rt::FloatErrorKind::Overflow,
+         kOverflowText,
          {250, 250, 250, 255}},
     };
     for (const Case& c : cases) {
