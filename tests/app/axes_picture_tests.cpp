@@ -42,8 +42,9 @@ TEST(AxesPicture, AxisLinesRunAsTheAxonometryMapsTheAxes)
             EXPECT_GE(blue, samples - 2) << c.alfa << "/" << c.beta << " axis " << k;
         }
         // Seen from the first octant, the three images share the full turn.
-        if (c.alfa < 90)
+        if (c.alfa < 90) {
             EXPECT_NEAR(figure.angles[0] + figure.angles[1] + figure.angles[2], 360, 1e-9) << c.alfa;
+        }
     }
 }
 
