@@ -5,13 +5,16 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QShortcut>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <cstring>
@@ -45,7 +48,26 @@ public:
         setNameFilters({"PNG picture (*.png)", "BMP picture (*.bmp)", "PPM picture (*.ppm)",
                         "SVG vector picture (*.svg)", "PDF vector picture (*.pdf)"});
         selectFile("palvoran.png");
+
+        // How many times a raster picture is enlarged, each pixel a block:
+        // a row of its own below the file type.
+        scale_ = new QSpinBox(this);
+        scale_->setObjectName("scale");
+        scale_->setRange(1, 8);
+        scale_->setSuffix(" x");
+        auto* label = new QLabel("&Enlarge:", this);
+        label->setBuddy(scale_);
+        if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+            const int row = grid->rowCount();
+            grid->addWidget(label, row, 0);
+            grid->addWidget(scale_, row, 1, Qt::AlignLeft);
+        }
+        const auto vectorFilter = [](const QString& filter) { return filter.contains("vector"); };
+        connect(this, &QFileDialog::filterSelected, scale_,
+                [this, vectorFilter](const QString& filter) { scale_->setEnabled(!vectorFilter(filter)); });
     }
+
+    int Scale() const { return scale_->value(); }
 
     void accept() override
     {
@@ -54,6 +76,9 @@ public:
         setDefaultSuffix(dot < 0 ? QString() : filter.mid(dot + 2).chopped(1));
         QFileDialog::accept();
     }
+
+private:
+    QSpinBox* scale_;
 };
 
 } // namespace
@@ -113,12 +138,13 @@ void ViewerActions::SavePictureAs()
     if (!dialog)
         return;
     const QStringList files = dialog->selectedFiles();
+    const int scale = dialog->Scale();
     delete dialog;
     if (result != QDialog::Accepted || files.isEmpty())
         return;
     // Guarded: running out of memory while encoding is reported, not thrown
     // into the event loop.
-    tk::Application->Guard([this, &files] {
+    tk::Application->Guard([this, &files, scale] {
         const std::string path = QFile::encodeName(files.first()).toStdString();
         const std::optional<PictureFormat> format = PictureFormatOf(path);
         std::string failure;
@@ -134,6 +160,10 @@ void ViewerActions::SavePictureAs()
             else
                 failure =
                     SaveBytes(format == PictureFormat::Svg ? SvgText(*vector) : PdfBytes(*vector), path);
+        } else if (scale > 1) {
+            tk::TBitmap enlarged;
+            core::Enlarge(view_.Image->Picture().Bitmap(), scale, enlarged);
+            failure = SavePicture(enlarged, path);
         } else {
             failure = SavePicture(view_.Image->Picture().Bitmap(), path);
         }

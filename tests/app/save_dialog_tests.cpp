@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -60,13 +61,19 @@ void Later(QWidget* context, std::function<void()> action)
     QTimer::singleShot(0, context, std::move(action));
 }
 
-ModalScript::Step InDialog(const QString& dir, const QString& name, const QString& filter = {})
+ModalScript::Step InDialog(const QString& dir, const QString& name, const QString& filter = {}, int scale = 1)
 {
     return [=](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog)
             return false;
         dialog->setDirectory(dir);
+        if (scale != 1) {
+            auto* spin = dialog->findChild<QSpinBox*>("scale");
+            EXPECT_TRUE(spin);
+            if (spin)
+                spin->setValue(scale);
+        }
         if (!filter.isEmpty()) {
             // Through the filter box, as a user chooses it.
             auto* combo = dialog->findChild<QComboBox*>("fileTypeCombo");
@@ -170,6 +177,20 @@ TEST_F(SavePictureAsTest, TheFilterDecidesTheFormatUnlessASuffixIsTyped)
         EXPECT_TRUE(bytes.starts_with(c.magic));
         EXPECT_TRUE(Decoded(bytes) == Picture());
     }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SavePictureAsTest, AnEnlargedPictureIsEachPixelAsABlock)
+{
+    const QImage picture = Picture();
+    Save({InDialog(dir.path(), "big", "PNG picture (*.png)", 3)});
+    const QImage big = Decoded(Slurp(Path("big.png")));
+    ASSERT_EQ(big.size(), QSize(1500, 1515));
+    int differ = 0;
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            differ += big.pixel(x, y) != picture.pixel(x / 3, y / 3);
+    EXPECT_EQ(differ, 0);
     EXPECT_TRUE(errors.empty());
 }
 
