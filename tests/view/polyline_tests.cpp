@@ -9,9 +9,10 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-using Polyline = void (TDraw3D::*)(const PointArray&, std::uint16_t, std::uint8_t, std::uint8_t,
+// The view window's drawing routines are its plotter's.
+using Polyline = void (core::Plotter::*)(const PointArray&, std::uint16_t, std::uint8_t, std::uint8_t,
                                    std::uint8_t);
-using Segment = void (TDraw3D::*)(const Point3D&, const Point3D&, std::uint8_t, std::uint8_t, std::uint8_t);
+using Segment = void (core::Plotter::*)(const Point3D&, const Point3D&, std::uint8_t, std::uint8_t, std::uint8_t);
 
 struct Method {
     const char* name;
@@ -20,9 +21,11 @@ struct Method {
 };
 
 const Method kMethods[] = {
-    {"raster", &TDraw3D::PlotPolyline, &TDraw3D::PlotSegment},
-    {"pen", &TDraw3D::PenPolyline, &TDraw3D::PenSegment},
+    {"raster", &core::Plotter::PlotPolyline, &core::Plotter::PlotSegment},
+    {"pen", &core::Plotter::PenPolyline, &core::Plotter::PenSegment},
 };
+
+core::Plotter& Plotter() { return *Draw3D; }
 
 } // namespace
 
@@ -80,9 +83,9 @@ TEST_F(Polylines, CountGivesCountMinusOneSegmentsAndLaterPointsDoNothing)
             const auto points = SpiralWithDecoys(count, &ModelPoint);
 
             View().ClearImage(255, 255, 255);
-            (View().*m.polyline)(*points, count, 128, 0, 0);
+            (Plotter().*m.polyline)(*points, count, 128, 0, 0);
             const std::vector<std::uint8_t> drawn = Snapshot();
-            if (m.polyline == &TDraw3D::PenPolyline) {
+            if (m.polyline == &core::Plotter::PenPolyline) {
                 // The last segment ends at point count - 1.
                 const PixelPoint end = PixelOf((*points)[count - 1]);
                 EXPECT_EQ(View().Image->Canvas().PenX(), end.x);
@@ -94,15 +97,15 @@ TEST_F(Polylines, CountGivesCountMinusOneSegmentsAndLaterPointsDoNothing)
             for (int i = count; i < 801; ++i)
                 zeroTail[i] = Point3D{};
             View().ClearImage(255, 255, 255);
-            (View().*m.polyline)(zeroTail, count, 128, 0, 0);
+            (Plotter().*m.polyline)(zeroTail, count, 128, 0, 0);
             EXPECT_TRUE(Snapshot() == drawn);
 
             // Segment by segment: points 0-1 first, count-2 to count-1 last.
             View().ClearImage(255, 255, 255);
             for (int i = 0; i + 1 < count - 1; ++i)
-                (View().*m.segment)((*points)[i], (*points)[i + 1], 128, 0, 0);
+                (Plotter().*m.segment)((*points)[i], (*points)[i + 1], 128, 0, 0);
             const std::vector<std::uint8_t> allButLast = Snapshot();
-            (View().*m.segment)((*points)[count - 2], (*points)[count - 1], 128, 0, 0);
+            (Plotter().*m.segment)((*points)[count - 2], (*points)[count - 1], 128, 0, 0);
             EXPECT_TRUE(Snapshot() == drawn);
             // The fixture can tell a missing last segment.
             EXPECT_FALSE(allButLast == drawn);
@@ -213,7 +216,7 @@ TEST_F(Polylines, ArithmeticErrorEndsThePolyline)
         SCOPED_TRACE(m.name);
         View().ClearImage(255, 255, 255);
         ExpectFloatError(rt::FloatErrorKind::InvalidOp, kInvalidOpText,
-                         [&] { (View().*m.polyline)(points, 4, 0, 0, 0); });
+                         [&] { (Plotter().*m.polyline)(points, 4, 0, 0, 0); });
         const std::vector<PixelPoint> written = NonWhitePixels();
         ASSERT_EQ(written.size(), 101u);
         EXPECT_EQ(written.front().x, 200);
