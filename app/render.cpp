@@ -102,6 +102,10 @@ Rendering Draw(const CommandLine& request, core::PolylineObserver* observer)
 
 int Render(const CommandLine& request)
 {
+    // One picture per process: the fast path's tables (several milliseconds
+    // to build) would cost more than they save, and the exact routines draw
+    // the same picture.
+    core::SetDrawingPath(core::DrawingPath::Exact);
     const std::optional<PictureFormat> format =
         request.file == "-" ? std::optional(PictureFormat::Png) : PictureFormatOf(request.file);
     const bool vector = format == PictureFormat::Svg || format == PictureFormat::Pdf;
