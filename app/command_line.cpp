@@ -190,6 +190,33 @@ std::string_view NameOf(Id id)
     return {};
 }
 
+// The options that take a whole number, with its range and where it goes.
+// Angles go as far as a spin edit's text may; a delay up to what a GIF
+// frame can hold (655.35 s).
+struct WholeNumberOption {
+    Id id;
+    int lo;
+    int hi;
+    bool notZero;
+    const char* takes;
+    int CommandLine::*field;
+};
+constexpr WholeNumberOption kWholeNumberOptions[] = {
+    {Id::Scale, 1, 8, false, "a whole number from 1 to 8", &CommandLine::scale},
+    {Id::From, -99999999, 99999999, false, "a whole number of degrees", &CommandLine::from},
+    {Id::To, -99999999, 99999999, false, "a whole number of degrees", &CommandLine::to},
+    {Id::Step, -99999999, 99999999, true, "a whole number other than 0", &CommandLine::step},
+    {Id::Delay, 0, 655350, false, "a whole number of milliseconds from 0 to 655350", &CommandLine::delay},
+};
+
+const WholeNumberOption& NumberOptionOf(Id id)
+{
+    for (const WholeNumberOption& o : kWholeNumberOptions)
+        if (o.id == id)
+            return o;
+    return kWholeNumberOptions[0];
+}
+
 // A whole number in [lo, hi] written in decimal, with an optional sign.
 std::optional<int> WholeNumber(std::string_view text, int lo, int hi)
 {
@@ -284,30 +311,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         case Id::To:
         case Id::Step:
         case Id::Delay: {
-            // Angles as far as the spin edit's text may go; a delay up to what
-            // a GIF frame can hold (655.35 s).
-            const bool scale = option->id == Id::Scale;
-            const bool delay = option->id == Id::Delay;
-            const std::optional<int> number = WholeNumber(*value,
-                                                          scale   ? 1
-                                                          : delay ? 0
-                                                                  : -99999999,
-                                                          scale   ? 8
-                                                          : delay ? 655350
-                                                                  : 99999999);
-            if (!number || (option->id == Id::Step && *number == 0))
-                return Refuse("option " + Quoted(name) + " takes " +
-                              (scale                    ? "a whole number from 1 to 8"
-                               : delay                  ? "a whole number of milliseconds from 0 to 655350"
-                               : option->id == Id::Step ? "a whole number other than 0"
-                                                        : "a whole number of degrees") +
-                              ", not " + Quoted(*value));
-            int& field = scale                    ? c.scale
-                         : delay                  ? c.delay
-                         : option->id == Id::From ? c.from
-                         : option->id == Id::To   ? c.to
-                                                  : c.step;
-            field = *number;
+            const WholeNumberOption& number = NumberOptionOf(option->id);
+            const std::optional<int> parsed = WholeNumber(*value, number.lo, number.hi);
+            if (!parsed || (number.notZero && *parsed == 0))
+                return Refuse("option " + Quoted(name) + " takes " + number.takes + ", not " + Quoted(*value));
+            c.*number.field = *parsed;
             break;
         }
         case Id::X1:
@@ -342,12 +350,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         return Refuse("option '--scale' goes with --render FILE");
     if (!render && given(Id::Axes))
         return Refuse("option '--axes' goes with --render FILE");
-    if (const auto format = PictureFormatOf(c.file); render && c.axes && format && !IsRaster(*format))
+    const std::optional<PictureFormat> format = PictureFormatOf(c.file);
+    const bool notRaster = format && !IsRaster(*format);
+    if (render && c.axes && notRaster)
         return Refuse("option '--axes' draws over PNG, BMP and PPM pictures");
-    if (const auto format = PictureFormatOf(c.file); render && c.scale != 1 && format && !IsRaster(*format))
+    if (render && c.scale != 1 && notRaster)
         return Refuse(
             "option '--scale' enlarges PNG, BMP and PPM pictures; SVG and PDF are sharp at any size");
-    if (const auto format = PictureFormatOf(c.file); turntable && format != PictureFormat::Gif)
+    if (turntable && format != PictureFormat::Gif)
         return Refuse("option '--turntable' writes an animated GIF: give a .gif file name");
     for (const Id id : {Id::From, Id::To, Id::Step, Id::Delay})
         if (!turntable && given(id))
