@@ -13,6 +13,9 @@ constexpr double kAxisLength = 0.8;
 // origin the angles stand, in pixels.
 constexpr double kLabelGap = 10;
 constexpr double kAngleDistance = 55;
+// An arrowhead's length along the axis and half its width, in pixels.
+constexpr double kHeadLength = 8;
+constexpr double kHeadWidth = 4;
 
 double Length(const Point2D& v) { return std::hypot(v.x, v.y); }
 
@@ -62,12 +65,17 @@ AxesFigure AxesFigureOf(const core::Plotter& plotter)
 
     const char* const names[3] = {"x", "y", "z"};
     for (int k = 0; k < 3; ++k) {
-        const double dx = figure.ends[k].x - figure.origin.x;
-        const double dy = figure.ends[k].y - figure.origin.y;
-        const double length = std::hypot(dx, dy);
-        AxesPoint at = figure.ends[k];
-        if (length > 0)
-            at = {at.x + kLabelGap * dx / length - 4, at.y + kLabelGap * dy / length + 4};
+        const AxesPoint end = figure.ends[k];
+        const double length = std::hypot(end.x - figure.origin.x, end.y - figure.origin.y);
+        // The direction of the image, and the normal to it.
+        const double ux = length > 0 ? (end.x - figure.origin.x) / length : 0;
+        const double uy = length > 0 ? (end.y - figure.origin.y) / length : 0;
+        for (const int side : {0, 1}) {
+            const double n = side == 0 ? kHeadWidth : -kHeadWidth;
+            figure.heads[k][side] = {end.x - kHeadLength * ux - n * uy, end.y - kHeadLength * uy + n * ux};
+        }
+        const AxesPoint at =
+            length > 0 ? AxesPoint{end.x + kLabelGap * ux - 4, end.y + kLabelGap * uy + 4} : end;
         figure.labels[k] = {at, std::string(names[k]) + " " + TwoDecimals(figure.ratios[k]), false};
     }
     const int pairs[3][2] = {{0, 1}, {1, 2}, {2, 0}};

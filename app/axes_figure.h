@@ -24,6 +24,9 @@ struct AxesFigure {
     bool valid = false;              // false until a drawing has set the mapping
     AxesPoint origin;                // the image of the origin, in pixels (centres at half units)
     std::array<AxesPoint, 3> ends;   // where each axis image ends
+    // The two strokes of each end's arrowhead, from the end to these points;
+    // both at the end itself for an axis whose image is a point.
+    std::array<std::array<AxesPoint, 2>, 3> heads;
     std::array<double, 3> ratios{};  // foreshortening of x, y, z
     std::array<double, 3> angles{};  // degrees between the images of x-y, y-z, z-x
     std::array<AxesLabel, 6> labels; // "x 0.94" at each end, then "xy 131.41°"... near the origin

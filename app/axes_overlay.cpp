@@ -5,8 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <cmath>
-
 #include "Graph3d_2005/Graph3d.h"
 #include "axes_figure.h"
 
@@ -69,18 +67,11 @@ void AxesOverlay::paintEvent(QPaintEvent*)
     QFont font = painter.font();
     font.setPixelSize(12);
     painter.setFont(font);
-    const QPointF origin = Point(figure.origin);
-    for (const AxesPoint& e : figure.ends) {
-        const QPointF end = Point(e);
-        const QPointF d = end - origin;
-        const double length = std::hypot(d.x(), d.y());
-        painter.drawLine(origin, end);
-        if (length > 0) {
-            const QPointF u = d / length;
-            const QPointF n(-u.y(), u.x());
-            painter.drawLine(end, end - 8 * u + 4 * n);
-            painter.drawLine(end, end - 8 * u - 4 * n);
-        }
+    for (int k = 0; k < 3; ++k) {
+        const QPointF end = Point(figure.ends[k]);
+        painter.drawLine(Point(figure.origin), end);
+        for (const AxesPoint& head : figure.heads[k])
+            painter.drawLine(end, Point(head));
     }
     for (const AxesLabel& label : figure.labels)
         Label(painter, label);

@@ -90,21 +90,14 @@ void DrawAxes(core::TBitmap& bitmap, const AxesFigure& figure)
     canvas.Pen.Width = 2;
     const int ox = Pixel(figure.origin.x);
     const int oy = Pixel(figure.origin.y);
-    for (const AxesPoint& end : figure.ends) {
-        const int ex = Pixel(end.x);
-        const int ey = Pixel(end.y);
+    for (int k = 0; k < 3; ++k) {
+        const int ex = Pixel(figure.ends[k].x);
+        const int ey = Pixel(figure.ends[k].y);
         canvas.MoveTo(ox, oy);
         canvas.LineTo(ex, ey);
-        const double dx = end.x - figure.origin.x;
-        const double dy = end.y - figure.origin.y;
-        const double length = std::hypot(dx, dy);
-        if (length > 0 && std::isfinite(length)) {
-            const double ux = dx / length;
-            const double uy = dy / length;
-            for (const int side : {1, -1}) {
-                canvas.MoveTo(ex, ey);
-                canvas.LineTo(Pixel(end.x - 8 * ux - side * 4 * uy), Pixel(end.y - 8 * uy + side * 4 * ux));
-            }
+        for (const AxesPoint& head : figure.heads[k]) {
+            canvas.MoveTo(ex, ey);
+            canvas.LineTo(Pixel(head.x), Pixel(head.y));
         }
     }
     canvas.Pen = kept;
