@@ -149,10 +149,7 @@ void ViewerActions::SavePictureAs()
         const std::optional<PictureFormat> format = PictureFormatOf(path);
         std::string failure;
         if (format == PictureFormat::Svg || format == PictureFormat::Pdf) {
-            std::optional<VectorPicture> vector = ShownVectorPicture();
-            // Before any drawing the picture is white: a page with no path.
-            if (!vector && !ParametersRead)
-                vector = VectorPicture{view_.ImageWidth(), view_.ImageHeight(), {}};
+            const std::optional<VectorPicture> vector = ShownVectorPicture();
             if (!vector)
                 failure =
                     "cannot write " + Quoted(path) +
@@ -183,8 +180,9 @@ void ViewerActions::CopyPicture()
 
 std::optional<VectorPicture> ViewerActions::ShownVectorPicture()
 {
+    // Before any drawing the picture is white: a page with no path.
     if (!ParametersRead)
-        return std::nullopt;
+        return VectorPicture{view_.ImageWidth(), view_.ImageHeight(), {}};
     // The drawing again, from the inputs the last one read, into a picture
     // of its own with its polylines recorded.  The fields of the view window
     // may have changed since (leaving a field derives a new upper limit), so

@@ -28,8 +28,9 @@ public:
     void Print();
     void PrintTo(QPrinter& printer);
     // The vector picture of what the view window shows, when the drawing
-    // of the inputs it was made with gives exactly the bitmap shown; none
-    // when nothing is drawn yet or the picture was cut short by an error.
+    // of the inputs it was made with gives exactly the bitmap shown (no path
+    // before any drawing); none when the fields changed since or an error
+    // cut the picture short.
     std::optional<VectorPicture> ShownVectorPicture();
     void ShowControlPanel();
     // The axis images over the picture (off at the start).
