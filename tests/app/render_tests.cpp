@@ -2,6 +2,7 @@
 // windows draw, and the rules for the file it writes.
 #include "app_fixture.h"
 #include "file_helpers.h"
+#include "run_program.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,20 +21,6 @@
 #include "tests/support/error_texts.h"
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string err;
-};
-
-Outcome Palvoran(const QStringList& args)
-{
-    QProcess p;
-    p.start(PALVORAN_BINARY, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            p.readAllStandardError().toStdString()};
-}
 
 struct RawOutcome {
     int status;

@@ -152,15 +152,18 @@ TEST_F(SavePictureAsTest, ANameWithoutSuffixAsksBeforeReplacingTheFileItMeans)
     EXPECT_TRUE(errors.empty());
 }
 
+// A name typed into the dialog with a filter chosen, the file it gives and
+// how that file begins.
+struct SavedAs {
+    const char* typed;
+    const char* filter;
+    const char* file;
+    const char* magic;
+};
+
 TEST_F(SavePictureAsTest, TheFilterDecidesTheFormatUnlessASuffixIsTyped)
 {
-    struct Case {
-        const char* typed;
-        const char* filter;
-        const char* file;
-        const char* magic;
-    };
-    const Case cases[] = {
+    const SavedAs cases[] = {
         {"picx", "BMP picture (*.bmp)", "picx.bmp", "BM"},
         {"picy", "PPM picture (*.ppm)", "picy.ppm", "P6\n"},
         {"picz", "PNG picture (*.png)", "picz.png", "\x89PNG"},
@@ -168,7 +171,7 @@ TEST_F(SavePictureAsTest, TheFilterDecidesTheFormatUnlessASuffixIsTyped)
         {"typed.bmp", "PNG picture (*.png)", "typed.bmp", "BM"},
     };
     std::set<std::string> expected;
-    for (const Case& c : cases) {
+    for (const SavedAs& c : cases) {
         SCOPED_TRACE(c.typed);
         Save({InDialog(dir.path(), c.typed, c.filter)});
         expected.insert(c.file);
@@ -196,18 +199,12 @@ TEST_F(SavePictureAsTest, AnEnlargedPictureIsEachPixelAsABlock)
 
 TEST_F(SavePictureAsTest, VectorFormatsWriteTheDrawingsPaths)
 {
-    struct Case {
-        const char* typed;
-        const char* filter;
-        const char* file;
-        const char* magic;
-    };
-    const Case cases[] = {
+    const SavedAs cases[] = {
         {"vec", "SVG vector picture (*.svg)", "vec.svg", "<?xml"},
         {"vec", "PDF vector picture (*.pdf)", "vec.pdf", "%PDF-"},
         {"typed.svg", "PNG picture (*.png)", "typed.svg", "<?xml"},
     };
-    for (const Case& c : cases) {
+    for (const SavedAs& c : cases) {
         SCOPED_TRACE(c.typed);
         Save({InDialog(dir.path(), c.typed, c.filter)});
         const std::string bytes = Slurp(Path(c.file));

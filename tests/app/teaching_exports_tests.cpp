@@ -6,27 +6,14 @@
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
 #include <string>
 
+#include "run_program.h"
+
 namespace {
-
-struct Outcome {
-    int status;
-    std::string err;
-};
-
-Outcome Palvoran(const QStringList& args)
-{
-    QProcess p;
-    p.start(PALVORAN_BINARY, args);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            p.readAllStandardError().toStdString()};
-}
 
 class TeachingExports : public testing::Test {
 protected:
