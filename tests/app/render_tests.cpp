@@ -9,9 +9,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sstream>
+
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -401,6 +404,97 @@ TEST_F(RenderTest, AnyNameThatCanBeMadeCanBeWrittenAndReplaced)
     close(deep);
     RemoveTree(top, "deep");
     close(top);
+}
+
+// The real program stopped while its hidden new file exists, then sent the
+// signal and let go on: it ends by that signal, the new file is gone and the
+// old one is as it was.  A run that renamed its file before it could be
+// stopped shows nothing and is repeated.
+TEST_F(RenderTest, ASignalWhileWritingRemovesTheNewFile)
+{
+    const std::string path = BytePath("old.bmp");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        int caught = 0;
+        for (int attempt = 0; attempt < 6 && caught == 0; ++attempt) {
+            Put(path, "old");
+            const int watch = inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(inotify_add_watch(watch, Bytes().c_str(), IN_CREATE), 0);
+            std::vector<std::string> words{PALVORAN_BINARY, "--render", path, "--scale", "8"};
+            std::vector<char*> argv;
+            for (std::string& w : words)
+                argv.push_back(w.data());
+            argv.push_back(nullptr);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                sigset_t none;
+                sigemptyset(&none);
+                sigprocmask(SIG_SETMASK, &none, nullptr);
+                for (const int s : {SIGINT, SIGTERM, SIGHUP})
+                    ::signal(s, SIG_DFL);
+                execv(argv[0], argv.data());
+                _exit(127);
+            }
+            ASSERT_GT(pid, 0);
+            pollfd ready{watch, POLLIN, 0};
+            const bool created = poll(&ready, 1, 60000) == 1;
+            kill(pid, SIGSTOP);
+            int status = 0;
+            waitpid(pid, &status, WUNTRACED);
+            const bool held = created && WIFSTOPPED(status) && Names(Bytes()).size() == 2;
+            kill(pid, signal);
+            kill(pid, SIGCONT);
+            if (WIFSTOPPED(status))
+                waitpid(pid, &status, 0);
+            close(watch);
+            EXPECT_EQ(Names(Bytes()), std::set<std::string>{"old.bmp"});
+            // Stopped just before the rename, it still renames a whole file.
+            if (held && Slurp(path) == "old") {
+                ++caught;
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            }
+        }
+        EXPECT_EQ(caught, 1) << "the new file was never seen before it was renamed";
+    }
+}
+
+// The windows take the signals the same way, and a file size limit too.
+TEST_F(RenderTest, TheWindowsHandleTheSignalsOfWriting)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ})
+            ::signal(s, SIG_DFL);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        execl(PALVORAN_WINDOWS_BINARY, PALVORAN_WINDOWS_BINARY, nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // SigIgn and SigCgt in /proc: bit n-1 for signal n.
+    const auto mask = [pid](const char* field) {
+        std::istringstream status(Slurp("/proc/" + std::to_string(pid) + "/status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with(field))
+                return std::stoull(line.substr(std::strlen(field)), nullptr, 16);
+        return 0ull;
+    };
+    const auto bit = [](int s) { return 1ull << (s - 1); };
+    const unsigned long long ending = bit(SIGINT) | bit(SIGTERM) | bit(SIGHUP);
+    for (int i = 0; i < 400 && (mask("SigCgt:") & ending) != ending; ++i)
+        usleep(25000);
+    EXPECT_EQ(mask("SigCgt:") & ending, ending);
+    EXPECT_NE(mask("SigIgn:") & bit(SIGXFSZ), 0u);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
 TEST_F(RenderTest, ANameInAMessageStaysOnOneLine)
