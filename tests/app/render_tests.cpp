@@ -21,6 +21,7 @@
 #include "app/picture_file.h"
 #include "app/quoted.h"
 #include "app/render.h"
+#include "app/windows_launch.h"
 #include "core/bitmap.h"
 #include "tests/support/error_texts.h"
 
@@ -679,4 +680,45 @@ TEST_F(RenderTest, TheWindowsAreFoundBesideTheProgramOrWhereTheyAreInstalled)
         RunBytes({}, {.env = {"QT_QPA_PLATFORM=nonsense"}, .program = bin + "/palvoran"});
     EXPECT_EQ(installed.status, 1);
     EXPECT_EQ(installed.err, noDisplay);
+}
+
+TEST_F(RenderTest, TheWindowsAreNeverTakenFromTheWorkingDirectoryOrArgv0)
+{
+    // Through /proc/self/exe (here a link made for the test), else only the
+    // installed program, by its absolute name.
+    const std::string link = BytePath("exe");
+    ASSERT_EQ(symlink("/opt/x/bin/palvoran", link.c_str()), 0);
+    int error = -1;
+    EXPECT_EQ(
+        WindowsProgramPlaces(link.c_str(), error),
+        (std::vector<std::string>{"/opt/x/bin/palvoran-windows",
+                                  std::string("/opt/x/bin/") + PALVORAN_WINDOWS_DIR + "/palvoran-windows"}));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(WindowsProgramPlaces(BytePath("missing").c_str(), error),
+              std::vector<std::string>{PALVORAN_WINDOWS_INSTALLED});
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_TRUE(std::string(PALVORAN_WINDOWS_INSTALLED).starts_with('/'));
+
+    // The real program without /proc, with a planted windows' program in the
+    // working directory and beside the name it is started under.
+    if (access(PALVORAN_WINDOWS_INSTALLED, F_OK) == 0)
+        GTEST_SKIP() << "the program is installed here; it would be started";
+    const std::string planted = BytePath("palvoran-windows");
+    Put(planted, "#!/bin/sh\ntouch '" + BytePath("planted-ran") + "'\n");
+    ASSERT_EQ(chmod(planted.c_str(), 0755), 0);
+    const std::string mountNoProc = "mount -t tmpfs none /proc && ";
+    for (const std::string& start :
+         {std::string("cd '") + Bytes() + "' && exec '" + PALVORAN_BINARY + "'",
+          std::string("exec -a '") + BytePath("palvoran") + "' '" + PALVORAN_BINARY + "'"}) {
+        SCOPED_TRACE(start);
+        const RawOutcome run = RunBytes({"-m", "--propagation", "private", "bash", "-c", mountNoProc + start},
+                                        {.program = "/usr/bin/unshare"});
+        if (run.err.starts_with("unshare:") || run.err.starts_with("mount:"))
+            GTEST_SKIP() << "no mount namespace may be made here: " << run.err;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("palvoran: cannot start the windows: '") + PALVORAN_WINDOWS_INSTALLED +
+                               "': No such file or directory (the program's own location is unknown: "
+                               "/proc/self/exe: No such file or directory)\n");
+        EXPECT_FALSE(Names(Bytes()).contains("planted-ran"));
+    }
 }
