@@ -5,6 +5,7 @@
 #include <new>
 
 #include "command_line.h"
+#include "file_signals.h"
 #include "render.h"
 #include "startup.h"
 #include "turntable.h"
@@ -13,6 +14,7 @@
 int main(int argc, char** argv)
 {
     EndOnOutOfMemory();
+    HandleFileSignals();
     const CommandLine command = ParseCommandLine(argc, argv);
     switch (command.action) {
     case CommandLine::Action::Help:

@@ -5,6 +5,7 @@
 
 #include "ControlPanel/ControlPanel.h"
 #include "Graph3d_2005/Graph3d.h"
+#include "file_signals.h"
 #include "startup.h"
 #include "startup_watch.h"
 #include "toolkit/application.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     // A std::bad_alloc that no one catches ends the process with one line
     // (std::terminate, before any unwinding).
     EndOnOutOfMemory();
+    HandleFileSignals();
     if (!EnoughDescriptors(kWindowDescriptors))
         return 1;
     auto watch = std::make_unique<StartUpWatch>();

@@ -18,16 +18,19 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/bitmap.h"
+#include "file_signals.h"
 #include "quoted.h"
 
 namespace {
 
 using Format = PictureFormat;
 
-PictureFileCalls calls = {::write, ::fsync, ::close, ::rename};
+PictureFileCalls calls = {::write, ::fsync, ::close, ::renameat};
 
 } // namespace
 
@@ -238,7 +241,7 @@ Bytes Encode(const core::TBitmap& bitmap, Format format)
 std::string Cause(int error) { return std::strerror(error); }
 
 // Returns 0 or the error of the write that failed.
-int WriteAll(int fd, const Bytes& bytes)
+int WriteAll(int fd, std::string_view bytes)
 {
     const char* data = bytes.data();
     std::size_t left = bytes.size();
@@ -290,25 +293,10 @@ private:
     bool wasPending_ = false;
 };
 
-int WriteStream(int fd, const Bytes& bytes)
+int WriteStream(int fd, std::string_view bytes)
 {
     const SigpipeHeld held;
     return WriteAll(fd, bytes);
-}
-
-// A target that is no regular file is written into, never replaced.
-std::string StreamInto(const std::string& path, const Bytes& bytes, const std::string& prefix)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return prefix + Cause(errno);
-    if (const int error = WriteStream(fd, bytes)) {
-        calls.close(fd);
-        return prefix + Cause(error);
-    }
-    if (calls.close(fd) != 0 && errno != EINTR)
-        return prefix + Cause(errno);
-    return {};
 }
 
 std::string DirectoryPart(const std::string& path)
@@ -324,78 +312,159 @@ mode_t CurrentUmask()
     return mask;
 }
 
-// The name a new file gets when `path` does not exist: a dangling link is
-// followed to the name it points at, as opening it for writing would.
-int FinalName(const std::string& path, std::string& target)
+// Readable where it may be, for the fsync after a rename; a directory the
+// process may write into but not list is still one to make files in.
+int OpenDirectory(int at, const std::string& dir)
 {
-    target = path;
+    const char* name = dir.empty() ? "." : dir.c_str();
+    const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+    return ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The directory and the name in it that writing to `path` would write:
+// symbolic links in the last component are followed, and one that names
+// nothing names the new file.  Everything is relative to a descriptor, so
+// no path grows beyond what the caller gave (a working directory deeper
+// than PATH_MAX stays usable).  `dirFd` is the caller's to close, also on
+// failure.  Returns 0 or the error.
+int OpenFinalName(const std::string& path, int& dirFd, std::string& name)
+{
+    const std::string dir = DirectoryPart(path);
+    name = path.substr(dir.size());
+    dirFd = OpenDirectory(AT_FDCWD, dir);
+    if (dirFd < 0)
+        return errno;
     for (int hops = 0;; ++hops) {
         struct stat st;
-        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
             return 0;
         if (hops == 40)
             return ELOOP;
         std::string link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        const ssize_t n = ::readlinkat(dirFd, name.c_str(), link.data(), link.size());
         if (n < 0)
             return errno;
         link.resize(static_cast<std::size_t>(n));
-        target = link.starts_with('/') ? link : DirectoryPart(target) + link;
+        const std::string linkDir = DirectoryPart(link);
+        name = link.substr(linkDir.size());
+        if (!linkDir.empty()) {
+            // An absolute one is taken as it is.
+            const int next = OpenDirectory(dirFd, linkDir);
+            if (next < 0)
+                return errno;
+            ::close(dirFd);
+            dirFd = next;
+        }
     }
-}
-
-// Writes a new file beside `target` and renames it over `target`; `old` is
-// the file it replaces, if there is one.
-std::string Replace(const std::string& target, const struct stat* old, const Bytes& bytes,
-                    const std::string& prefix)
-{
-    const std::string dir = DirectoryPart(target);
-    // Hidden, named after the target (shortened, so that a long name still
-    // leaves room for the unique part), and unique by O_EXCL.
-    std::string temp = dir + "." + target.substr(dir.size(), 100) + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return prefix + Cause(errno);
-    auto fail = [&](int error) {
-        if (fd >= 0)
-            calls.close(fd);
-        ::unlink(temp.c_str());
-        return prefix + Cause(error);
-    };
-
-    mode_t mode = 0666 & ~CurrentUmask();
-    if (old) {
-        // The owner first: a change of owner may clear mode bits.  Where the
-        // process may not give the file away, it may still keep the group.
-        if (::fchown(fd, old->st_uid, old->st_gid) != 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
-        mode = old->st_mode & 0777;
-    }
-    if (::fchmod(fd, mode) != 0)
-        return fail(errno);
-    if (const int error = WriteAll(fd, bytes))
-        return fail(error);
-    if (calls.fsync(fd) != 0)
-        return fail(errno);
-    const int closed = calls.close(fd);
-    fd = -1;
-    // After EINTR the descriptor is closed all the same, and the data is on disk.
-    if (closed != 0 && errno != EINTR)
-        return fail(errno);
-    if (calls.rename(temp.c_str(), target.c_str()) != 0)
-        return fail(errno);
-    // The rename itself made durable; the file is in place whatever this says.
-    const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        (void)::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return {};
 }
 
 } // namespace
 
 PictureFileCalls& PictureFileCallsForTesting() { return calls; }
+
+PictureFileWriter::PictureFileWriter(std::string path)
+    : path_(std::move(path)), prefix_("cannot write " + Quoted(path_) + ": ")
+{
+}
+
+PictureFileWriter::~PictureFileWriter() { Release(); }
+
+void PictureFileWriter::Release()
+{
+    if (fd_ >= 0)
+        calls.close(fd_);
+    fd_ = -1;
+    if (held_)
+        RemoveHeldFile();
+    held_ = false;
+    if (dirFd_ >= 0)
+        ::close(dirFd_);
+    dirFd_ = -1;
+}
+
+std::string PictureFileWriter::Fail(int error)
+{
+    Release();
+    failure_ = prefix_ + Cause(error);
+    return failure_;
+}
+
+std::string PictureFileWriter::Open()
+{
+    struct stat st;
+    if (::stat(path_.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            // A target that is no regular file is written into, never replaced.
+            stream_ = true;
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            return fd_ < 0 ? Fail(errno) : std::string();
+        }
+        if (const int error = OpenFinalName(path_, dirFd_, name_))
+            return Fail(error);
+        // A file that may not be written is not replaced either.
+        if (::faccessat(dirFd_, name_.c_str(), W_OK, AT_EACCESS) != 0)
+            return Fail(errno);
+        return Create(&st);
+    }
+    if (errno != ENOENT)
+        return Fail(errno);
+    if (const int error = OpenFinalName(path_, dirFd_, name_))
+        return Fail(error);
+    return Create(nullptr);
+}
+
+// The new file beside the one it replaces, hidden and unique.
+std::string PictureFileWriter::Create(const struct stat* old)
+{
+    std::string temp;
+    fd_ = CreateHeldFile(dirFd_, name_, temp);
+    if (fd_ < 0)
+        return Fail(errno);
+    held_ = true;
+    mode_t mode = 0666 & ~CurrentUmask();
+    if (old) {
+        // The owner first: a change of owner may clear mode bits.  Where the
+        // process may not give the file away, it may still keep the group.
+        if (::fchown(fd_, old->st_uid, old->st_gid) != 0)
+            (void)::fchown(fd_, static_cast<uid_t>(-1), old->st_gid);
+        mode = old->st_mode & 0777;
+    }
+    if (::fchmod(fd_, mode) != 0)
+        return Fail(errno);
+    return {};
+}
+
+std::string PictureFileWriter::Write(std::string_view bytes)
+{
+    if (fd_ < 0)
+        return failure_;
+    const int error = stream_ ? WriteStream(fd_, bytes) : WriteAll(fd_, bytes);
+    return error ? Fail(error) : std::string();
+}
+
+std::string PictureFileWriter::Commit()
+{
+    if (fd_ < 0)
+        return failure_;
+    if (!stream_ && calls.fsync(fd_) != 0)
+        return Fail(errno);
+    const int closed = calls.close(fd_);
+    fd_ = -1;
+    // After EINTR the descriptor is closed all the same, and the data is on disk.
+    if (closed != 0 && errno != EINTR)
+        return Fail(errno);
+    if (stream_)
+        return {};
+    if (RenameHeldFile(name_, calls.renameat) != 0)
+        return Fail(errno);
+    held_ = false;
+    // The rename itself made durable; the file is in place whatever this says.
+    (void)::fsync(dirFd_);
+    Release();
+    return {};
+}
 
 std::string SavePicture(const core::TBitmap& bitmap, const std::string& path)
 {
@@ -413,25 +482,13 @@ std::string SavePicture(const core::TBitmap& bitmap, const std::string& path)
 
 std::string SaveBytes(const std::string& bytes, const std::string& path)
 {
-    const std::string prefix = "cannot write " + Quoted(path) + ": ";
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            return StreamInto(path, bytes, prefix);
-        // A file that may not be written is not replaced either.
-        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-            return prefix + Cause(errno);
-        const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-        if (!real)
-            return prefix + Cause(errno);
-        return Replace(real.get(), &st, bytes, prefix);
-    }
-    if (errno != ENOENT)
-        return prefix + Cause(errno);
-    std::string target;
-    if (const int error = FinalName(path, target))
-        return prefix + Cause(error);
-    return Replace(target, nullptr, bytes, prefix);
+    PictureFileWriter file(path);
+    std::string failure = file.Open();
+    if (failure.empty())
+        failure = file.Write(bytes);
+    if (failure.empty())
+        failure = file.Commit();
+    return failure;
 }
 
 std::string StreamPicture(const core::TBitmap& bitmap, int fd, const std::string& shown)

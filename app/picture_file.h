@@ -24,6 +24,37 @@ extern const char* const kUnknownFormat;
 // writes a picture; the same messages.
 std::string SaveBytes(const std::string& bytes, const std::string& path);
 
+// A file written in pieces the way SavePicture writes one whole, for a file
+// made as it is written: Open, Write as often as needed, Commit.  Each
+// returns an empty string or the one line of what failed, after which the
+// writer is done and nothing new is left behind; so is a writer destroyed
+// before its Commit succeeded.  The target is replaced only by Commit.
+class PictureFileWriter {
+public:
+    explicit PictureFileWriter(std::string path);
+    ~PictureFileWriter();
+    PictureFileWriter(const PictureFileWriter&) = delete;
+    PictureFileWriter& operator=(const PictureFileWriter&) = delete;
+
+    std::string Open();
+    std::string Write(std::string_view bytes);
+    std::string Commit();
+
+private:
+    std::string Fail(int error);
+    std::string Create(const struct stat* old);
+    void Release();
+
+    std::string path_;
+    std::string prefix_;
+    std::string failure_;
+    int dirFd_ = -1;   // the directory the new file is made in
+    std::string name_; // the file it replaces there
+    int fd_ = -1;
+    bool stream_ = false; // written into, not replaced
+    bool held_ = false;   // a new file exists
+};
+
 // Writes every pixel of `bitmap` losslessly to `path`, a file name taken as
 // the bytes it is: PNG, BMP or PPM by the file's suffix (a vector or
 // animated format's suffix is refused as unknown here).  A regular file (or
@@ -46,6 +77,6 @@ struct PictureFileCalls {
     ssize_t (*write)(int fd, const void* data, size_t size);
     int (*fsync)(int fd);
     int (*close)(int fd);
-    int (*rename)(const char* from, const char* to);
+    int (*renameat)(int fromDir, const char* from, int toDir, const char* to);
 };
 PictureFileCalls& PictureFileCallsForTesting();

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <string>
 
@@ -13,42 +12,65 @@
 #ifndef PALVORAN_WINDOWS_DIR
 #error "PALVORAN_WINDOWS_DIR: where the windows' program is installed, relative to this one's directory"
 #endif
+#ifndef PALVORAN_WINDOWS_INSTALLED
+#error "PALVORAN_WINDOWS_INSTALLED: the installed windows' program, an absolute path"
+#endif
 
 namespace {
 
-// This program's directory with a trailing slash, or "" (the working
-// directory) when neither the system nor argv[0] tells.
-std::string OwnDirectory(const char* argv0)
+// What `link` points at, or "" with `error` set.
+std::string LinkTarget(const char* link, int& error)
 {
-    std::string self(PATH_MAX, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-    if (n > 0 && static_cast<std::size_t>(n) < self.size())
-        self.resize(static_cast<std::size_t>(n));
-    else
-        self = argv0 ? argv0 : "";
-    const auto slash = self.rfind('/');
-    return slash == std::string::npos ? std::string() : self.substr(0, slash + 1);
+    for (std::size_t size = 256;; size *= 2) {
+        std::string target(size, '\0');
+        const ssize_t n = ::readlink(link, target.data(), target.size());
+        if (n < 0) {
+            error = errno;
+            return {};
+        }
+        if (static_cast<std::size_t>(n) < size) {
+            target.resize(static_cast<std::size_t>(n));
+            error = 0;
+            return target;
+        }
+    }
 }
 
 } // namespace
 
+std::vector<std::string> WindowsProgramPlaces(const char* self, int& selfError)
+{
+    const std::string own = LinkTarget(self, selfError);
+    const auto slash = own.rfind('/');
+    if (selfError != 0 || !own.starts_with('/') || slash == std::string::npos) {
+        if (selfError == 0)
+            selfError = ENOENT;
+        return {PALVORAN_WINDOWS_INSTALLED};
+    }
+    const std::string dir = own.substr(0, slash + 1);
+    return {dir + kWindowsProgram, dir + PALVORAN_WINDOWS_DIR + "/" + kWindowsProgram};
+}
+
 int StartWindows(char** argv)
 {
-    const std::string dir = OwnDirectory(argv[0]);
-    const std::string beside = dir + kWindowsProgram;
-    const std::string installed = dir + PALVORAN_WINDOWS_DIR + "/" + kWindowsProgram;
-    std::string tried = beside;
-    ::execv(beside.c_str(), argv);
-    int error = errno;
-    if (error == ENOENT) {
-        tried = installed;
-        ::execv(installed.c_str(), argv);
+    int selfError = 0;
+    const std::vector<std::string> places = WindowsProgramPlaces("/proc/self/exe", selfError);
+    std::string tried;
+    int error = ENOENT;
+    for (const std::string& place : places) {
+        tried = place;
+        ::execv(place.c_str(), argv);
         error = errno;
+        if (error != ENOENT)
+            break;
     }
     if (error == ENOMEM)
         EndOutOfMemory();
-    const std::string line =
-        "palvoran: cannot start the windows: " + Quoted(tried) + ": " + std::strerror(error) + "\n";
+    std::string line = "palvoran: cannot start the windows: " + Quoted(tried) + ": " + std::strerror(error);
+    if (selfError != 0)
+        line += std::string(" (the program's own location is unknown: /proc/self/exe: ") +
+                std::strerror(selfError) + ")";
+    line += "\n";
     WriteErrorLine(line.c_str());
     return 1;
 }

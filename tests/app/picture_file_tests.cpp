@@ -61,10 +61,10 @@ int FaultyClose(int fd)
     errno = fault.error;
     return -1;
 }
-int FaultyRename(const char* from, const char* to)
+int FaultyRename(int fromDir, const char* from, int toDir, const char* to)
 {
     if (fault.at != Fault::Rename)
-        return ::rename(from, to);
+        return ::renameat(fromDir, from, toDir, to);
     errno = fault.error;
     return -1;
 }

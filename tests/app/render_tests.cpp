@@ -9,14 +9,19 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sstream>
+
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include "app/picture_file.h"
 #include "app/quoted.h"
 #include "app/render.h"
+#include "app/windows_launch.h"
 #include "core/bitmap.h"
 #include "tests/support/error_texts.h"
 
@@ -29,9 +34,10 @@ struct RawOutcome {
 };
 
 struct RawOptions {
-    std::string dir = ".";                 // the working directory
-    rlim_t fileSizeLimit = RLIM_INFINITY;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+    std::string dir = ".";                 // the working directory, of any depth
+    rlim_t fileSizeLimit = RLIM_INFINITY;  // RLIMIT_FSIZE; SIGXFSZ is left at its default
     bool outputReaderGone = false;         // standard output a pipe nobody reads
+    std::string outputFile = {};           // standard output written to this file instead
     std::vector<std::string> env = {};     // NAME=VALUE, added to the environment
     std::string program = PALVORAN_BINARY; // what is run
 };
@@ -53,6 +59,18 @@ RawOutcome RunBytes(const std::vector<std::string>& args, const RawOptions& opti
     for (std::string& v : variables)
         envp.push_back(v.data());
     envp.push_back(nullptr);
+    // Entered a component at a time: a directory deeper than PATH_MAX cannot
+    // be entered by its whole name.
+    std::vector<std::string> steps;
+    for (std::size_t at = 0; at < options.dir.size();) {
+        const std::size_t slash = options.dir.find('/', at);
+        const std::size_t end = slash == std::string::npos ? options.dir.size() : slash;
+        steps.push_back(end == 0 ? "/" : options.dir.substr(at, end - at));
+        at = end + 1;
+    }
+    const int outputFd = options.outputFile.empty() ? -1
+                                                    : open(options.outputFile.c_str(),
+                                                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
@@ -66,21 +84,24 @@ RawOutcome RunBytes(const std::vector<std::string>& args, const RawOptions& opti
     const pid_t pid = fork();
     if (pid == 0) {
         // Only async-signal-safe calls from here to exec.
-        dup2(out[1], 1);
+        dup2(outputFd >= 0 ? outputFd : out[1], 1);
         dup2(err[1], 2);
         signal(SIGPIPE, SIG_DFL);
+        signal(SIGXFSZ, SIG_DFL);
         if (options.fileSizeLimit != RLIM_INFINITY) {
-            signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        if (chdir(options.dir.c_str()) != 0)
-            _exit(126);
+        for (const std::string& step : steps)
+            if (!step.empty() && chdir(step.c_str()) != 0)
+                _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(out[1]);
     close(err[1]);
+    if (outputFd >= 0)
+        close(outputFd);
     RawOutcome outcome{-1, {}, {}};
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&outcome.out, &outcome.err};
@@ -260,28 +281,221 @@ TEST_F(RenderTest, ANameThatIsNotUtf8IsWrittenAsItsBytes)
 TEST_F(RenderTest, AWriteErrorInEveryFormatIsOneTrueLineAndLeavesNoNewFile)
 {
     const std::string device = FullDevice(Bytes());
-    for (const char* format : kFormats) {
-        SCOPED_TRACE(format);
-        Put(BytePath(std::string("old.") + format), "old");
+    // The file size limit (ulimit -f) with SIGXFSZ at its default, as a shell
+    // leaves it: the write fails midway and is reported, the process is not
+    // killed.  Every format, the turntable and standard output.
+    struct Case {
+        const char* format;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"png", {}}, {"bmp", {}}, {"ppm", {}},
+        {"svg", {}}, {"pdf", {}}, {"gif", {"--from", "1", "--to", "31"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string action = std::string(c.format) == "gif" ? "--turntable" : "--render";
+        Put(BytePath(std::string("old.") + c.format), "old");
         const std::set<std::string> before = Names(Bytes());
-        // A file larger than the process may write: the write fails midway.
         for (const std::string name : {"old", "new"}) {
-            const std::string path = BytePath(name + "." + format);
-            const RawOutcome run = RunBytes({"--render", path}, {.fileSizeLimit = 4096});
+            const std::string path = BytePath(name + "." + c.format);
+            std::vector<std::string> args{action, path};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            const RawOutcome run = RunBytes(args, {.fileSizeLimit = 4096});
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.err, "palvoran: cannot write '" + path + "': File too large\n");
         }
         EXPECT_EQ(Names(Bytes()), before);
-        EXPECT_TRUE(Slurp(BytePath(std::string("old.") + format)) == "old");
+        EXPECT_TRUE(Slurp(BytePath(std::string("old.") + c.format)) == "old");
         // A full device behind a link.
-        if (device.empty())
+        if (device.empty() || action != "--render")
             continue;
-        const std::string link = BytePath(std::string("full.") + format);
+        const std::string link = BytePath(std::string("full.") + c.format);
         ASSERT_EQ(symlink(device.c_str(), link.c_str()), 0);
         const RawOutcome full = RunBytes({"--render", link});
         EXPECT_EQ(full.status, 1);
         EXPECT_EQ(full.err, "palvoran: cannot write '" + link + "': No space left on device\n");
     }
+    const RawOutcome out =
+        RunBytes({"--render", "-"}, {.fileSizeLimit = 4096, .outputFile = BytePath("out")});
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.err, "palvoran: cannot write standard output: File too large\n");
+}
+
+// Removes the tree `name` in the directory `at`, however deep.
+void RemoveTree(int at, const std::string& name)
+{
+    const int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        unlinkat(at, name.c_str(), 0);
+        return;
+    }
+    DIR* d = fdopendir(fd);
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    for (const std::string& n : names)
+        RemoveTree(fd, n);
+    closedir(d);
+    unlinkat(at, name.c_str(), AT_REMOVEDIR);
+}
+
+// Every name in the directory `fd`, and the bytes of one file there.
+std::set<std::string> NamesAt(int fd)
+{
+    std::set<std::string> names;
+    DIR* d = fdopendir(dup(fd));
+    while (const dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.insert(e->d_name);
+    closedir(d);
+    return names;
+}
+std::string SlurpAt(int at, const char* name)
+{
+    const int fd = openat(at, name, O_RDONLY | O_CLOEXEC);
+    return fd < 0 ? std::string("<unreadable>") : Slurp("/proc/self/fd/" + std::to_string(fd));
+}
+
+TEST_F(RenderTest, AnyNameThatCanBeMadeCanBeWrittenAndReplaced)
+{
+    QTest::mouseClick(Control_Panel->Start_Button, Qt::LeftButton);
+    const QImage expected = Picture();
+    // The longest last component, and the longest whole name: 4,095 bytes.
+    const std::string longest = std::string(NAME_MAX - 4, 'n') + ".png";
+    std::string dir = Bytes();
+    while (PATH_MAX - 1 - (dir.size() + 1) > 250) {
+        dir += "/" + std::string(200, 'p');
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    }
+    const std::string fullest = dir + "/" + std::string(PATH_MAX - 1 - (dir.size() + 1) - 4, 'q') + ".png";
+    ASSERT_EQ(fullest.size(), std::size_t{PATH_MAX - 1});
+    for (const std::string& path : {BytePath(longest), fullest}) {
+        SCOPED_TRACE(path.size());
+        for (int time = 0; time < 2; ++time) {
+            const RawOutcome run = RunBytes({"--render", path});
+            ASSERT_EQ(run.status, 0) << run.err.substr(0, 300);
+        }
+        EXPECT_TRUE(Decoded(Slurp(path)) == expected);
+        for (const std::string& name : Names(path.substr(0, path.rfind('/'))))
+            EXPECT_NE(name[0], '.') << "left behind: " << name;
+    }
+
+    // A working directory deeper than PATH_MAX: a new file, then replaced.
+    const int top = open(Bytes().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    std::string deepPath = Bytes() + "/deep";
+    ASSERT_EQ(mkdirat(top, "deep", 0755), 0);
+    int deep = openat(top, "deep", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (deepPath.size() <= PATH_MAX + 200) {
+        const std::string piece(200, 'd');
+        ASSERT_EQ(mkdirat(deep, piece.c_str(), 0755), 0);
+        const int next = openat(deep, piece.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(deep);
+        deep = next;
+        deepPath += "/" + piece;
+    }
+    for (int time = 0; time < 3; ++time) {
+        const RawOutcome run = RunBytes({"--render", "new.png"}, {.dir = deepPath});
+        EXPECT_EQ(run.status, 0) << "run " << time << ": " << run.err;
+    }
+    EXPECT_EQ(NamesAt(deep), std::set<std::string>{"new.png"});
+    EXPECT_TRUE(Decoded(SlurpAt(deep, "new.png")) == expected);
+    close(deep);
+    RemoveTree(top, "deep");
+    close(top);
+}
+
+// The real program stopped while its hidden new file exists, then sent the
+// signal and let go on: it ends by that signal, the new file is gone and the
+// old one is as it was.  A run that renamed its file before it could be
+// stopped shows nothing and is repeated.
+TEST_F(RenderTest, ASignalWhileWritingRemovesTheNewFile)
+{
+    const std::string path = BytePath("old.bmp");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        int caught = 0;
+        for (int attempt = 0; attempt < 6 && caught == 0; ++attempt) {
+            Put(path, "old");
+            const int watch = inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(inotify_add_watch(watch, Bytes().c_str(), IN_CREATE), 0);
+            std::vector<std::string> words{PALVORAN_BINARY, "--render", path, "--scale", "8"};
+            std::vector<char*> argv;
+            for (std::string& w : words)
+                argv.push_back(w.data());
+            argv.push_back(nullptr);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                sigset_t none;
+                sigemptyset(&none);
+                sigprocmask(SIG_SETMASK, &none, nullptr);
+                for (const int s : {SIGINT, SIGTERM, SIGHUP})
+                    ::signal(s, SIG_DFL);
+                execv(argv[0], argv.data());
+                _exit(127);
+            }
+            ASSERT_GT(pid, 0);
+            pollfd ready{watch, POLLIN, 0};
+            const bool created = poll(&ready, 1, 60000) == 1;
+            kill(pid, SIGSTOP);
+            int status = 0;
+            waitpid(pid, &status, WUNTRACED);
+            const bool held = created && WIFSTOPPED(status) && Names(Bytes()).size() == 2;
+            kill(pid, signal);
+            kill(pid, SIGCONT);
+            if (WIFSTOPPED(status))
+                waitpid(pid, &status, 0);
+            close(watch);
+            EXPECT_EQ(Names(Bytes()), std::set<std::string>{"old.bmp"});
+            // Stopped just before the rename, it still renames a whole file.
+            if (held && Slurp(path) == "old") {
+                ++caught;
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            }
+        }
+        EXPECT_EQ(caught, 1) << "the new file was never seen before it was renamed";
+    }
+}
+
+// The windows take the signals the same way, and a file size limit too.
+TEST_F(RenderTest, TheWindowsHandleTheSignalsOfWriting)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ})
+            ::signal(s, SIG_DFL);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        execl(PALVORAN_WINDOWS_BINARY, PALVORAN_WINDOWS_BINARY, nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // SigIgn and SigCgt in /proc: bit n-1 for signal n.
+    const auto mask = [pid](const char* field) {
+        std::istringstream status(Slurp("/proc/" + std::to_string(pid) + "/status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with(field))
+                return std::stoull(line.substr(std::strlen(field)), nullptr, 16);
+        return 0ull;
+    };
+    const auto bit = [](int s) { return 1ull << (s - 1); };
+    const unsigned long long ending = bit(SIGINT) | bit(SIGTERM) | bit(SIGHUP);
+    for (int i = 0; i < 400 && (mask("SigCgt:") & ending) != ending; ++i)
+        usleep(25000);
+    EXPECT_EQ(mask("SigCgt:") & ending, ending);
+    EXPECT_NE(mask("SigIgn:") & bit(SIGXFSZ), 0u);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
 TEST_F(RenderTest, ANameInAMessageStaysOnOneLine)
@@ -466,4 +680,45 @@ TEST_F(RenderTest, TheWindowsAreFoundBesideTheProgramOrWhereTheyAreInstalled)
         RunBytes({}, {.env = {"QT_QPA_PLATFORM=nonsense"}, .program = bin + "/palvoran"});
     EXPECT_EQ(installed.status, 1);
     EXPECT_EQ(installed.err, noDisplay);
+}
+
+TEST_F(RenderTest, TheWindowsAreNeverTakenFromTheWorkingDirectoryOrArgv0)
+{
+    // Through /proc/self/exe (here a link made for the test), else only the
+    // installed program, by its absolute name.
+    const std::string link = BytePath("exe");
+    ASSERT_EQ(symlink("/opt/x/bin/palvoran", link.c_str()), 0);
+    int error = -1;
+    EXPECT_EQ(
+        WindowsProgramPlaces(link.c_str(), error),
+        (std::vector<std::string>{"/opt/x/bin/palvoran-windows",
+                                  std::string("/opt/x/bin/") + PALVORAN_WINDOWS_DIR + "/palvoran-windows"}));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(WindowsProgramPlaces(BytePath("missing").c_str(), error),
+              std::vector<std::string>{PALVORAN_WINDOWS_INSTALLED});
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_TRUE(std::string(PALVORAN_WINDOWS_INSTALLED).starts_with('/'));
+
+    // The real program without /proc, with a planted windows' program in the
+    // working directory and beside the name it is started under.
+    if (access(PALVORAN_WINDOWS_INSTALLED, F_OK) == 0)
+        GTEST_SKIP() << "the program is installed here; it would be started";
+    const std::string planted = BytePath("palvoran-windows");
+    Put(planted, "#!/bin/sh\ntouch '" + BytePath("planted-ran") + "'\n");
+    ASSERT_EQ(chmod(planted.c_str(), 0755), 0);
+    const std::string mountNoProc = "mount -t tmpfs none /proc && ";
+    for (const std::string& start :
+         {std::string("cd '") + Bytes() + "' && exec '" + PALVORAN_BINARY + "'",
+          std::string("exec -a '") + BytePath("palvoran") + "' '" + PALVORAN_BINARY + "'"}) {
+        SCOPED_TRACE(start);
+        const RawOutcome run = RunBytes({"-m", "--propagation", "private", "bash", "-c", mountNoProc + start},
+                                        {.program = "/usr/bin/unshare"});
+        if (run.err.starts_with("unshare:") || run.err.starts_with("mount:"))
+            GTEST_SKIP() << "no mount namespace may be made here: " << run.err;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("palvoran: cannot start the windows: '") + PALVORAN_WINDOWS_INSTALLED +
+                               "': No such file or directory (the program's own location is unknown: "
+                               "/proc/self/exe: No such file or directory)\n");
+        EXPECT_FALSE(Names(Bytes()).contains("planted-ran"));
+    }
 }
