@@ -75,6 +75,37 @@ namespace fast {
 // sumMax < 2^1000, X_e cannot overflow a double either, so the fast
 // estimates settle no coordinate whose exact computation would raise.
 
+// The derivation holds only for double arithmetic that rounds every
+// operation once (see kDoubleArithmeticAsBound).  The probe feeds
+// PixelEstimate, operation by operation, a product a * b = 1 - 2^-60 that
+// double rounds to 1, then cancels the 1: rounded once it gives 0; kept
+// wider (x87 registers) or fused with the sum it gives -2^-60.
+
+namespace {
+
+bool forced = false;
+
+bool EstimateRoundsOnce()
+{
+    volatile double a = 1 + 0x1p-30;
+    volatile double b = 1 - 0x1p-30;
+    volatile double one = 1;
+    volatile double zero = 0;
+    // The product in the scaling, then in each place of the dot product.
+    const double results[] = {
+        PixelEstimate(one, zero, zero, a, -one, b, zero, zero),
+        PixelEstimate(a, -one, zero, one, zero, b, one, zero),
+        PixelEstimate(-one, a, zero, one, zero, one, b, zero),
+        PixelEstimate(one, zero, a, one, zero, -one, zero, b),
+    };
+    for (const double r : results)
+        if (r != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
 namespace {
 constexpr double kUnit = 0x1p-53;
 constexpr double kShift = 0x1.8p52;
@@ -509,6 +540,26 @@ void PixelsOfAll(const Plotter& d, const SurfaceSamples& s, Pixels& out)
 
 } // namespace fast
 
+bool FastPathCertified()
+{
+    static const bool probed = fast::EstimateRoundsOnce();
+    return fast::forced || (kDoubleArithmeticAsBound && probed);
+}
+
+const char* FastPathVerdict()
+{
+    const bool probed = fast::EstimateRoundsOnce();
+    if (kDoubleArithmeticAsBound && probed)
+        return "on: double arithmetic rounds once per operation";
+    if (!kDoubleArithmeticAsBound && !probed)
+        return "off: the compiler computes doubles wider or fused, and the probe sees it";
+    if (!kDoubleArithmeticAsBound)
+        return "off: the compiler may compute doubles wider or fused";
+    return "off: the probe sees doubles computed wider or fused";
+}
+
+void OverrideCertificateForTests(bool force) { fast::forced = force; }
+
 // ---------------------------------------------------------------------------
 // The redraw
 
@@ -562,8 +613,8 @@ bool DrawMeshAndBordersFast(Plotter& d)
     TBitmap& bitmap = d.Bitmap();
     const int width = d.ImageWidth();
     const int height = d.ImageHeight();
-    if (width != bitmap.Width() || height != bitmap.Height() || width < 1 || height < 1 ||
-        bitmap.BytesPerLine() > fast::kLargestStride) {
+    if (!FastPathCertified() || width != bitmap.Width() || height != bitmap.Height() || width < 1 ||
+        height < 1 || bitmap.BytesPerLine() > fast::kLargestStride) {
         ++counters.declined;
         return false;
     }

@@ -10,6 +10,7 @@
 // made, pen segments from patterns the pen itself made; the pen keeps the
 // order of its segments, and a pen segment near the bitmap's edge is drawn
 // by the pen, which clips it.
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,6 +29,32 @@ class Plotter;
 // rounding bound is too coarse to settle anything, memory for its tables
 // is short), it changes nothing and returns false.
 bool DrawMeshAndBordersFast(Plotter& d);
+
+// Whether this build computes in double the way the rounding bound assumes:
+// every operation rounded once to double, with no excess precision (as on
+// the x87 unit, where FLT_EVAL_METHOD is 2) and no fast-math.  Read from
+// the compiler.  Where it does not hold, the fast path never draws: every
+// redraw takes the exact steps, slower but the same picture.
+inline constexpr bool kDoubleArithmeticAsBound =
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0 && defined(__FLT_EVAL_METHOD__) &&                      \
+    __FLT_EVAL_METHOD__ == 0 && !defined(__FAST_MATH__) &&                                                   \
+    !(defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__) &&                                              \
+    (!(defined(__i386__) || defined(__x86_64__)) || defined(__SSE2_MATH__))
+    true;
+#else
+    false;
+#endif
+
+// Whether the fast path may draw: kDoubleArithmeticAsBound, and a probe at
+// the first call finds the estimate's arithmetic rounding once per operation
+// (which also catches contraction into fused multiply-adds, of which the
+// compiler says nothing).  Also the reasons, for a report.
+bool FastPathCertified();
+const char* FastPathVerdict();
+
+// For tests only: lets the fast path draw whatever the certificate says, to
+// show what it would draw where it is off.
+void OverrideCertificateForTests(bool force);
 
 // What the fast path has done since the program started, for measurements.
 struct FastPathCounters {

@@ -197,7 +197,10 @@ DrawingPath drawingPath = DrawingPath::Fast;
 
 void SetDrawingPath(DrawingPath path) { drawingPath = path; }
 
-DrawingPath CurrentDrawingPath() { return drawingPath; }
+DrawingPath CurrentDrawingPath()
+{
+    return drawingPath == DrawingPath::Fast && FastPathCertified() ? DrawingPath::Fast : DrawingPath::Exact;
+}
 
 void DrawSurface(Plotter& d, double alfa, double beta)
 {

@@ -60,8 +60,10 @@ namespace core {
 // routines any coordinate the bound cannot settle, and writes precomputed
 // pixel patterns.  Both give the same bitmap bytes, plotter fields, globals,
 // pen and errors; Fast hands the whole redraw to Exact whenever an exact
-// routine would raise, or an observer is set.  Only the bitmap's count of
-// row fetches differs.
+// routine would raise, or an observer is set, and in a build whose double
+// arithmetic is not what its bound assumes (FastPathCertified), where
+// CurrentDrawingPath says Exact.  Only the bitmap's count of row fetches
+// differs.
 enum class DrawingPath { Exact, Fast };
 void SetDrawingPath(DrawingPath path);
 DrawingPath CurrentDrawingPath();

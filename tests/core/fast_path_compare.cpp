@@ -11,12 +11,19 @@
 // overflows, with equal x limits, or so narrow that the rounding bound
 // settles nothing; and some pairs with other corners.
 //
-//   fast_path_compare [--shard K --shards N] [--damage WHAT]
+//   fast_path_compare [--shard K --shards N] [--damage WHAT] [--force-fast]
+//                     [--case WINDOW ALFA BETA]
 //
-// --shard/--shards take every N-th case from the K-th.  --damage changes
+// --shard/--shards take every N-th case from the K-th; --case only the
+// cases of that window (by name) and angles.  --damage changes
 // the fast result of the first case that draws a picture (a pixel, a field,
 // a global, the pen) or of the first that raises (the error text): the run
 // must then fail, which shows that the comparison notices it.
+//
+// In a build whose double arithmetic the fast path's bound does not cover
+// (FastPathCertified), the fast path must draw nothing, and so every case
+// must be the exact picture.  --force-fast lets it draw there all the same,
+// to show what it would get wrong.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -210,6 +217,12 @@ std::vector<Case> AllCases()
         for (double a : oddAlfas)
             for (int b = -10; b <= 200; ++b)
                 cases.push_back({&w, a, double(b), false});
+    // Turned more than once: the angles' reductions round differently.
+    const double turns[] = {-720, -360, 360, 450, 720, 1080, 36000};
+    for (const Window& w : kGridWindows)
+        for (double a : turns)
+            for (double b : turns)
+                cases.push_back({&w, a, b, false});
     for (const Window& w : kEdgeWindows)
         for (int a = 1; a <= 359; a += 7)
             for (int b = -10; b <= 200; b += 3)
@@ -243,6 +256,11 @@ int main(int argc, char** argv)
     const int shard = Argument(argc, argv, "--shard", 0);
     const int shards = Argument(argc, argv, "--shards", 1);
     std::string damage = TextArgument(argc, argv, "--damage");
+    bool forceFast = false;
+    for (int i = 1; i < argc; ++i)
+        forceFast = forceFast || std::strcmp(argv[i], "--force-fast") == 0;
+    if (forceFast)
+        core::OverrideCertificateForTests(true);
     if (!damage.empty() && damage != "pixel" && damage != "field" && damage != "global" && damage != "pen" &&
         damage != "error") {
         std::fprintf(stderr, "unknown damage: %s\n", damage.c_str());
@@ -266,9 +284,21 @@ int main(int argc, char** argv)
         std::uint64_t exactCoordinates = 0;
     };
     std::map<std::string, Tally> tallies;
+    const char* onlyWindow = nullptr;
+    double onlyAlfa = 0;
+    double onlyBeta = 0;
+    for (int i = 1; i + 3 < argc; ++i)
+        if (std::strcmp(argv[i], "--case") == 0) {
+            onlyWindow = argv[i + 1];
+            onlyAlfa = std::atof(argv[i + 2]);
+            onlyBeta = std::atof(argv[i + 3]);
+        }
     for (std::size_t n = static_cast<std::size_t>(shard); n < cases.size();
          n += static_cast<std::size_t>(shards)) {
         const Case& c = cases[n];
+        if (onlyWindow &&
+            (std::strcmp(c.window->name, onlyWindow) != 0 || c.alfa != onlyAlfa || c.beta != onlyBeta))
+            continue;
         Restore(exact, previous);
         if (c.otherCorners)
             OtherCorners();
@@ -336,9 +366,15 @@ int main(int argc, char** argv)
                     t.drawn ? static_cast<double>(t.exactCoordinates) / static_cast<double>(t.drawn) : 0.0);
     std::printf("shard %d/%d: %ld cases compared, %ld raised, %ld drawn the fast way, %ld mismatches\n",
                 shard, shards, compared, raised, drawnFast, mismatches);
-    // A comparison in which the fast way never drew would prove nothing.
-    if (drawnFast == 0) {
+    std::printf("fast path %s%s\n", core::FastPathVerdict(), forceFast ? " (forced on)" : "");
+    // A comparison in which the fast way never drew would prove nothing;
+    // where it is off, it must not draw at all.
+    if (core::FastPathCertified() && drawnFast == 0) {
         std::printf("the fast way drew nothing\n");
+        return 1;
+    }
+    if (!core::FastPathCertified() && drawnFast != 0) {
+        std::printf("the fast way drew %ld pictures although it is off\n", drawnFast);
         return 1;
     }
     return mismatches == 0 ? 0 : 1;
