@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "runtime/number_text.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ std::string TwoDecimals(double value)
 {
     if (!std::isfinite(value))
         return "-";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
+    return rt::FixedText(value, 2);
 }
 
 AxesFigure AxesFigureOf(const core::Plotter& plotter)

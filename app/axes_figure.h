@@ -36,5 +36,6 @@ struct AxesFigure {
 // for the eye, and reading it must never fail.
 AxesFigure AxesFigureOf(const core::Plotter& plotter);
 
-// Two decimals; "-" for a value that is not a number.
+// Two decimals, the same in every locale; "-" for a value that is not a
+// number.
 std::string TwoDecimals(double value);

@@ -1,10 +1,17 @@
 #include "print_picture.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPdfWriter>
 #include <QPrinter>
 
 #include <algorithm>
+
+#include "picture_file.h"
+#include "quoted.h"
 
 QRectF FittedRect(const QSizeF& picture, const QRectF& area)
 {
@@ -70,17 +77,55 @@ void PaintRaster(QPainter& painter, const QImage& raster, const QRectF& target)
     painter.restore();
 }
 
-void PrintPicture(QPrinter& printer, const std::optional<VectorPicture>& vector, const QImage& raster)
+bool PrintPicture(QPagedPaintDevice& device, int dpi, const std::optional<VectorPicture>& vector,
+                  const QImage& raster)
 {
-    QPainter painter(&printer);
-    if (!painter.isActive())
-        return;
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
     // The painter's origin is the printable area's top left corner.
-    const QRect printable = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRect printable = device.pageLayout().paintRectPixels(dpi);
     const QRectF area(0, 0, printable.width(), printable.height());
     if (vector) {
         PaintVectorPicture(painter, *vector, FittedRect(QSizeF(vector->width, vector->height), area));
     } else {
         PaintRaster(painter, raster, FittedRect(raster.size(), area));
     }
+    return painter.end();
+}
+
+std::string PdfPage(const QPrinter& printer, const std::optional<VectorPicture>& vector, const QImage& raster)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::WriteOnly))
+            return {};
+        QPdfWriter writer(&buffer);
+        writer.setPdfVersion(printer.pdfVersion());
+        writer.setResolution(printer.resolution());
+        writer.setPageLayout(printer.pageLayout());
+        writer.setTitle(printer.docName());
+        writer.setCreator(printer.creator());
+        if (!PrintPicture(writer, writer.resolution(), vector, raster))
+            return {};
+    }
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::string PrintPage(QPrinter& printer, const std::optional<VectorPicture>& vector, const QImage& raster)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        // Qt's engine would write the file itself, and says nothing when
+        // the disk is full: the page is made in memory and written here.
+        const std::string path = QFile::encodeName(printer.outputFileName()).toStdString();
+        const std::string page = PdfPage(printer, vector, raster);
+        if (page.empty())
+            return "cannot write " + Quoted(path) + ": the page could not be made";
+        return SaveBytes(page, path);
+    }
+    if (!PrintPicture(printer, printer.resolution(), vector, raster) ||
+        printer.printerState() == QPrinter::Error)
+        return "cannot print on " + Quoted(printer.printerName().toStdString());
+    return {};
 }

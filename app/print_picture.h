@@ -5,9 +5,11 @@
 #include <QRectF>
 
 #include <optional>
+#include <string>
 
 #include "vector_picture.h"
 
+class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
 
@@ -21,5 +23,20 @@ void PaintVectorPicture(QPainter& painter, const VectorPicture& picture, const Q
 // Paints the bitmap's pixels as squares into `target`.
 void PaintRaster(QPainter& painter, const QImage& raster, const QRectF& target);
 
-// One page: the vector picture when there is one, otherwise the raster.
-void PrintPicture(QPrinter& printer, const std::optional<VectorPicture>& vector, const QImage& raster);
+// One page on `device`, whose resolution is `dpi`: the vector picture when
+// there is one, otherwise the raster.  False when the device did not take
+// the page.
+bool PrintPicture(QPagedPaintDevice& device, int dpi, const std::optional<VectorPicture>& vector,
+                  const QImage& raster);
+
+// The page `printer` would print, as the bytes of a PDF file laid out as
+// the printer lays it out (page, margins, resolution, title).  Empty when
+// the page could not be made.
+std::string PdfPage(const QPrinter& printer, const std::optional<VectorPicture>& vector,
+                    const QImage& raster);
+
+// Prints the page: to a printer, or, for a printer that writes a PDF file,
+// the page from PdfPage written as every picture file is (a new file moved
+// into place, nothing left on failure).  Returns an empty string on
+// success, otherwise one line saying what failed.
+std::string PrintPage(QPrinter& printer, const std::optional<VectorPicture>& vector, const QImage& raster);

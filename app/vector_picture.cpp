@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#include "runtime/number_text.h"
 
 void PolylineRecorder::Polyline(const PointArray& points, std::uint16_t count, std::uint8_t red,
                                 std::uint8_t green, std::uint8_t blue, bool pen)
@@ -121,9 +122,7 @@ namespace {
 // A coordinate in the files: pixel centres are at half units.
 std::string Number(double v)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", v + 0.5);
-    std::string s(text);
+    std::string s = rt::FixedText(v + 0.5, 3);
     while (s.back() == '0')
         s.pop_back();
     if (s.back() == '.')
@@ -133,17 +132,16 @@ std::string Number(double v)
 
 std::string HexColour(core::TRgb c)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text = "#";
+    for (const std::uint8_t channel : {c.red, c.green, c.blue}) {
+        text += kDigits[channel >> 4];
+        text += kDigits[channel & 15];
+    }
     return text;
 }
 
-std::string Fraction(std::uint8_t channel)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%.4f", channel / 255.0);
-    return text;
-}
+std::string Fraction(std::uint8_t channel) { return rt::FixedText(channel / 255.0, 4); }
 
 bool Round(const VectorPath& path) { return path.width > 1; }
 
@@ -151,8 +149,8 @@ bool Round(const VectorPath& path) { return path.width > 1; }
 
 std::string SvgText(const VectorPicture& picture)
 {
-    const std::string w = std::to_string(picture.width);
-    const std::string h = std::to_string(picture.height);
+    const std::string w = rt::WholeText(picture.width);
+    const std::string h = rt::WholeText(picture.height);
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
                       w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h +
@@ -172,7 +170,7 @@ std::string SvgText(const VectorPicture& picture)
                 d += "L" + Number(run[i].x) + " " + Number(run[i].y);
         }
         svg += "<path d=\"" + d + "\" stroke=\"" + HexColour(path.colour) + "\" stroke-width=\"" +
-               std::to_string(path.width) + "\" stroke-linecap=\"" + (Round(path) ? "round" : "square") +
+               rt::WholeText(path.width) + "\" stroke-linecap=\"" + (Round(path) ? "round" : "square") +
                "\" stroke-linejoin=\"round\"/>\n";
     }
     svg += "</g>\n</svg>\n";
@@ -181,14 +179,14 @@ std::string SvgText(const VectorPicture& picture)
 
 std::string PdfBytes(const VectorPicture& picture)
 {
-    const std::string w = std::to_string(picture.width);
-    const std::string h = std::to_string(picture.height);
+    const std::string w = rt::WholeText(picture.width);
+    const std::string h = rt::WholeText(picture.height);
     // Page units are the picture's pixels, y flipped so that row 0 is on top.
     std::string content = "1 0 0 -1 0 " + h + " cm\n1 1 1 rg 0 0 " + w + " " + h + " re f\n0 0 " + w + " " +
                           h + " re W n\n1 j\n";
     for (const VectorPath& path : picture.paths) {
         content += Fraction(path.colour.red) + " " + Fraction(path.colour.green) + " " +
-                   Fraction(path.colour.blue) + " RG " + std::to_string(path.width) + " w " +
+                   Fraction(path.colour.blue) + " RG " + rt::WholeText(path.width) + " w " +
                    (Round(path) ? "1" : "2") + " J\n";
         for (const auto& run : path.runs) {
             content += Number(run.front().x) + " " + Number(run.front().y) + " m\n";
@@ -203,22 +201,21 @@ std::string PdfBytes(const VectorPicture& picture)
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
             "] /Resources << >> /Contents 4 0 R >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+        "<< /Length " + rt::WholeText(content.size()) + " >>\nstream\n" + content + "endstream",
     };
     std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < std::size(objects); ++i) {
         offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        pdf += rt::WholeText(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
     }
     const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    pdf += "xref\n0 " + rt::WholeText(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (const std::size_t offset : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        pdf += entry;
+        const std::string digits = rt::WholeText(static_cast<long long>(offset));
+        pdf += std::string(10 - std::min<std::size_t>(digits.size(), 10), '0') + digits + " 00000 n \n";
     }
-    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + rt::WholeText(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           rt::WholeText(xref) + "\n%%EOF\n";
     return pdf;
 }

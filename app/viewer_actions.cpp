@@ -228,7 +228,9 @@ void ViewerActions::PrintTo(QPrinter& printer)
     tk::Application->Guard([this, &printer] {
         const QImage raster =
             tk::ImageOf(view_.Image->Picture().Bitmap()).convertToFormat(QImage::Format_RGB888);
-        PrintPicture(printer, ShownVectorPicture(), raster);
+        const std::string failure = PrintPage(printer, ShownVectorPicture(), raster);
+        if (!failure.empty())
+            throw std::runtime_error(failure);
     });
 }
 

@@ -3,9 +3,12 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <system_error>
 
 #include "runtime/extended.h"
 
@@ -250,6 +253,27 @@ std::optional<std::int32_t> WholeNumber(std::string_view text)
 std::int32_t SpinValue(std::string_view text, std::int32_t minValue)
 {
     return WholeNumber(text).value_or(minValue);
+}
+
+std::string FixedText(double v, int decimals)
+{
+    // Room for the 309 integer digits of the largest double, a sign, the
+    // point and the decimals.
+    char text[320 + 64];
+    const int places = decimals < 0 ? 0 : decimals > 64 ? 64 : decimals;
+    const auto [end, error] = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, places);
+    if (error != std::errc())
+        std::abort(); // the buffer holds any double
+    return std::string(text, end);
+}
+
+std::string WholeText(long long v)
+{
+    char text[24];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, v);
+    if (error != std::errc())
+        std::abort(); // the buffer holds any long long
+    return std::string(text, end);
 }
 
 } // namespace rt

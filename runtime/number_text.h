@@ -1,5 +1,7 @@
 #pragma once
-// Text <-> number rules of the program's input and output fields.
+// Text <-> number rules of the program's input and output fields, and the
+// number texts of the files and labels it writes.  None of them follows the
+// user's locale: the same number is the same bytes everywhere.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,5 +31,14 @@ std::optional<std::int32_t> WholeNumber(std::string_view text);
 // The value of a spin edit: the whole number, or minValue when the text is
 // not one.  Not limited to any range.
 std::int32_t SpinValue(std::string_view text, std::int32_t minValue);
+
+// The texts of the files and labels (SVG, PDF, the axes figure): what
+// printf's "%.*f" writes in the C locale, the exact value rounded to
+// `decimals` places, ties to even; "-" kept on a negative zero.  Infinities
+// and NaN give "inf", "-inf" and "nan".
+std::string FixedText(double v, int decimals);
+
+// A whole number in decimal digits, "-" before a negative one.
+std::string WholeText(long long v);
 
 } // namespace rt

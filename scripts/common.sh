@@ -21,6 +21,8 @@ PACKAGES=(
   help2man librsvg2-bin
   # The tests read printed pages back.
   poppler-utils
+  # The tests write every number under locales with a decimal comma.
+  locales-all
 )
 
 as_root() {

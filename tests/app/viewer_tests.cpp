@@ -11,13 +11,16 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/axes_figure.h"
 #include "app/axes_overlay.h"
+#include "app/picture_file.h"
 #include "app/viewer_actions.h"
+#include "file_helpers.h"
 #include "tests/support/pixels.h"
 
 namespace {
@@ -308,6 +311,59 @@ TEST_F(ViewerActionsTest, PrintingFitsThePictureToThePageCentred)
         EXPECT_TRUE(mesh && green) << (vector ? "vector" : "raster");
     }
     EXPECT_TRUE(errors.empty());
+}
+
+// A page printed to a PDF file is written as every picture file: a failure
+// is reported with its cause, and no broken file is left behind.
+TEST_F(ViewerActionsTest, PrintingToAFileThatCannotBeWrittenIsReportedAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    const std::string base = QFile::encodeName(dir.path()).toStdString();
+    const auto print = [this](const std::string& path) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QFile::decodeName(path.c_str()));
+        actions->PrintTo(printer);
+    };
+
+    // A full device behind a link: written into as a stream, where the
+    // write fails for real.
+    const std::string device = FullDevice(base);
+    if (!device.empty()) {
+        const std::string link = base + "/device.pdf";
+        ASSERT_EQ(symlink(device.c_str(), link.c_str()), 0);
+        print(link);
+        EXPECT_EQ(errors, std::vector<std::string>{"cannot write '" + link + "': No space left on device."});
+        errors.clear();
+        unlink(link.c_str());
+        if (device.rfind(base, 0) == 0)
+            unlink(device.c_str());
+    }
+
+    // A disk that fills up, new file and old.
+    Put(base + "/old.pdf", "old");
+    const PictureFileCalls saved = PictureFileCallsForTesting();
+    PictureFileCallsForTesting().write = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    print(base + "/new.pdf");
+    print(base + "/old.pdf");
+    PictureFileCallsForTesting() = saved;
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"cannot write '" + base + "/new.pdf': No space left on device.",
+                                        "cannot write '" + base + "/old.pdf': No space left on device."}));
+    EXPECT_EQ(Names(base), std::set<std::string>{"old.pdf"});
+    EXPECT_TRUE(Slurp(base + "/old.pdf") == "old") << "the old file was changed";
+    errors.clear();
+
+    // Where it fits, the whole file.
+    print(base + "/old.pdf");
+    EXPECT_TRUE(errors.empty());
+    const std::string page = Slurp(base + "/old.pdf");
+    EXPECT_EQ(page.substr(0, 5), "%PDF-");
+    EXPECT_EQ(page.substr(page.size() - 6), "%%EOF\n");
+    EXPECT_EQ(Names(base), std::set<std::string>{"old.pdf"});
 }
 
 TEST_F(ViewerActionsTest, AxesAreOffAtFirstAndNeverDrawnIntoTheBitmap)

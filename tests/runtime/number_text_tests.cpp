@@ -1,19 +1,24 @@
 // The text rules: the number in an edit field, the two-decimal text of the
-// upper y limit and the whole number of a spin edit.
+// upper y limit, the whole number of a spin edit, and the number texts of
+// the files and labels; all of them the same in every locale.
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "float_error_check.h"
 #include "runtime/extended.h"
 #include "runtime/number_text.h"
+#include "tests/support/locale_scope.h"
 
 namespace {
 
@@ -303,6 +308,122 @@ TEST(SpinValue, ReadsAWholeNumberOrGivesTheMinimum)
     }
     // The minimum is the caller's.
     EXPECT_EQ(rt::SpinValue("x", -40), -40);
+}
+
+// ---------------------------------------------------------------------------
+// The number texts of the files and labels
+
+// printf's "%.*f" in the C locale, whatever the process's locale is.
+std::string PrintfFixed(double v, int decimals)
+{
+    const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const locale_t previous = uselocale(c);
+    char text[400];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    uselocale(previous);
+    freelocale(c);
+    return text;
+}
+
+TEST(FixedText, WritesWhatPrintfWritesInTheCLocale)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {175.5, 3, "175.500"},
+        {0.0625, 3, "0.062"}, // an exact half goes to even
+        {0.1875, 3, "0.188"},
+        {0.125, 2, "0.12"},
+        {200 / 255.0, 4, "0.7843"},
+        {1.0, 4, "1.0000"},
+        {-0.0, 3, "-0.000"},
+        {-0.0004, 3, "-0.000"},
+        {-2.5, 0, "-2"},
+        {143.94999999999999, 2, "143.95"},
+        {1e21, 2, "1000000000000000000000.00"},
+        {0x1p-1074, 3, "0.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(rt::FixedText(c.value, c.decimals), c.text);
+        EXPECT_EQ(PrintfFixed(c.value, c.decimals), c.text);
+    }
+    // The largest double, all of its 309 digits.
+    EXPECT_EQ(rt::FixedText(DBL_MAX, 4), PrintfFixed(DBL_MAX, 4));
+    EXPECT_EQ(rt::FixedText(-DBL_MAX, 0), PrintfFixed(-DBL_MAX, 0));
+
+    // Quarter pixels and colour fractions, and doubles of every size.
+    std::mt19937_64 random(18);
+    for (int i = 0; i < 20000; ++i) {
+        const int decimals = 2 + i % 3;
+        double v = 0;
+        switch (i % 4) {
+        case 0:
+            v = static_cast<double>(static_cast<int>(random() % 40000) - 20000) / 8;
+            break;
+        case 1:
+            v = static_cast<double>(random() % 256) / 255.0;
+            break;
+        case 2:
+            v = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 80) - 70);
+            break;
+        default: {
+            std::uint64_t bits = random();
+            std::memcpy(&v, &bits, sizeof v);
+            if (!std::isfinite(v))
+                v = 1.5;
+        }
+        }
+        ASSERT_EQ(rt::FixedText(v, decimals), PrintfFixed(v, decimals)) << v << " to " << decimals;
+    }
+}
+
+TEST(WholeText, WritesTheDigits)
+{
+    EXPECT_EQ(rt::WholeText(0), "0");
+    EXPECT_EQ(rt::WholeText(505), "505");
+    EXPECT_EQ(rt::WholeText(-89), "-89");
+    EXPECT_EQ(rt::WholeText(1234567), "1234567"); // no thousands separator
+    EXPECT_EQ(rt::WholeText(std::numeric_limits<long long>::min()), "-9223372036854775808");
+}
+
+// Every text rule gives the same in a locale with a decimal comma as in the
+// C locale, as it must in the windows, where Qt sets the user's locale.
+TEST(NumberTexts, AreTheSameInEveryLocale)
+{
+    const double values[] = {0, -0.0, 0.5, 1.02, -1.005, 143.95, 12345.678, 2.5e-7, 0x1p121, -0x1p200};
+    const std::string fields[] = {"2.5e-1", "1,5", "-0.75", " 12345.5", "1.5E+3"};
+    struct Texts {
+        std::vector<std::string> texts;
+        std::vector<double> numbers;
+        bool operator==(const Texts&) const = default;
+    };
+    const auto all = [&] {
+        Texts t;
+        for (const double v : values) {
+            t.texts.push_back(rt::FixedText(v, 3));
+            t.texts.push_back(rt::TwoDecimalText(v));
+        }
+        t.texts.push_back(rt::WholeText(1234567));
+        for (const std::string& field : fields) {
+            t.numbers.push_back(rt::EditNumber(field));
+            t.texts.push_back(std::to_string(rt::SpinValue(field, 1)));
+        }
+        return t;
+    };
+    const Texts inC = all();
+    EXPECT_EQ(inC.texts[4], "0.500");
+    EXPECT_EQ(inC.numbers[0], 0.25);
+    for (const char* name : kCommaLocales) {
+        ScopedLocale locale(name);
+        ASSERT_TRUE(locale.SetWithComma()) << name << " is missing (Debian's locales-all)";
+        const Texts there = all();
+        EXPECT_EQ(there.texts, inC.texts) << name;
+        EXPECT_EQ(there.numbers, inC.numbers) << name;
+    }
 }
 
 } // namespace
