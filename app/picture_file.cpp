@@ -238,10 +238,8 @@ Bytes Encode(const core::TBitmap& bitmap, Format format)
 std::string Cause(int error) { return std::strerror(error); }
 
 // Returns 0 or the error of the write that failed.
-int WriteAll(int fd, const Bytes& bytes)
+int WriteAll(int fd, const char* data, std::size_t left)
 {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
     while (left > 0) {
         const ssize_t n = calls.write(fd, data, left);
         if (n < 0) {
@@ -293,22 +291,31 @@ private:
 int WriteStream(int fd, const Bytes& bytes)
 {
     const SigpipeHeld held;
-    return WriteAll(fd, bytes);
+    return WriteAll(fd, bytes.data(), bytes.size());
 }
 
 // A target that is no regular file is written into, never replaced.
-std::string StreamInto(const std::string& path, const Bytes& bytes, const std::string& prefix)
+std::string StreamInto(const std::string& path, const FileContent& content, const std::string& prefix)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return prefix + Cause(errno);
-    if (const int error = WriteStream(fd, bytes)) {
+    FileSink sink(fd);
+    std::string refused;
+    try {
+        const SigpipeHeld held;
+        refused = content(sink);
+    } catch (...) {
         calls.close(fd);
-        return prefix + Cause(error);
+        throw;
+    }
+    if (sink.Error()) {
+        calls.close(fd);
+        return prefix + Cause(sink.Error());
     }
     if (calls.close(fd) != 0 && errno != EINTR)
         return prefix + Cause(errno);
-    return {};
+    return refused;
 }
 
 std::string DirectoryPart(const std::string& path)
@@ -346,7 +353,7 @@ int FinalName(const std::string& path, std::string& target)
 
 // Writes a new file beside `target` and renames it over `target`; `old` is
 // the file it replaces, if there is one.
-std::string Replace(const std::string& target, const struct stat* old, const Bytes& bytes,
+std::string Replace(const std::string& target, const struct stat* old, const FileContent& content,
                     const std::string& prefix)
 {
     const std::string dir = DirectoryPart(target);
@@ -356,10 +363,13 @@ std::string Replace(const std::string& target, const struct stat* old, const Byt
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return prefix + Cause(errno);
-    auto fail = [&](int error) {
+    auto discard = [&] {
         if (fd >= 0)
             calls.close(fd);
         ::unlink(temp.c_str());
+    };
+    auto fail = [&](int error) {
+        discard();
         return prefix + Cause(error);
     };
 
@@ -373,8 +383,20 @@ std::string Replace(const std::string& target, const struct stat* old, const Byt
     }
     if (::fchmod(fd, mode) != 0)
         return fail(errno);
-    if (const int error = WriteAll(fd, bytes))
-        return fail(error);
+    FileSink sink(fd);
+    std::string refused;
+    try {
+        refused = content(sink);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    if (sink.Error())
+        return fail(sink.Error());
+    if (!refused.empty()) {
+        discard();
+        return refused;
+    }
     if (calls.fsync(fd) != 0)
         return fail(errno);
     const int closed = calls.close(fd);
@@ -397,6 +419,13 @@ std::string Replace(const std::string& target, const struct stat* old, const Byt
 
 PictureFileCalls& PictureFileCallsForTesting() { return calls; }
 
+bool FileSink::Write(const void* data, std::size_t size)
+{
+    if (error_ == 0)
+        error_ = WriteAll(fd_, static_cast<const char*>(data), size);
+    return error_ == 0;
+}
+
 std::string SavePicture(const core::TBitmap& bitmap, const std::string& path)
 {
     const std::string prefix = "cannot write " + Quoted(path) + ": ";
@@ -413,25 +442,33 @@ std::string SavePicture(const core::TBitmap& bitmap, const std::string& path)
 
 std::string SaveBytes(const std::string& bytes, const std::string& path)
 {
+    return SaveStreamed(path, [&bytes](FileSink& sink) {
+        sink.Write(bytes.data(), bytes.size());
+        return std::string();
+    });
+}
+
+std::string SaveStreamed(const std::string& path, const FileContent& content)
+{
     const std::string prefix = "cannot write " + Quoted(path) + ": ";
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
-            return StreamInto(path, bytes, prefix);
+            return StreamInto(path, content, prefix);
         // A file that may not be written is not replaced either.
         if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
             return prefix + Cause(errno);
         const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
         if (!real)
             return prefix + Cause(errno);
-        return Replace(real.get(), &st, bytes, prefix);
+        return Replace(real.get(), &st, content, prefix);
     }
     if (errno != ENOENT)
         return prefix + Cause(errno);
     std::string target;
     if (const int error = FinalName(path, target))
         return prefix + Cause(error);
-    return Replace(target, nullptr, bytes, prefix);
+    return Replace(target, nullptr, content, prefix);
 }
 
 std::string StreamPicture(const core::TBitmap& bitmap, int fd, const std::string& shown)
