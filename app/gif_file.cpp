@@ -10,6 +10,9 @@ namespace {
 // of at most 255 bytes, one system call each were they not gathered.
 constexpr std::size_t kPiece = 64 * 1024;
 
+// In place of giflib's words, which guess at the cause ("disk full?").
+const char* const kRefused = "the file's bytes could not be written";
+
 std::uint32_t Key(core::TRgb c) { return static_cast<std::uint32_t>(c.red) << 16 | c.green << 8 | c.blue; }
 
 } // namespace
@@ -111,6 +114,7 @@ bool GifEncoder::Flush()
         thrown_ = std::current_exception();
     }
     pending_.clear();
+    refused_ = refused_ || !taken;
     return taken;
 }
 
@@ -118,8 +122,12 @@ std::string GifEncoder::Fail(const std::string& why)
 {
     if (thrown_)
         std::rethrow_exception(thrown_);
-    if (error_.empty())
-        error_ = why.empty() && gif_ ? std::string("GIF encoder: ") + GifErrorString(gif_->Error) : why;
+    if (error_.empty()) {
+        if (refused_)
+            error_ = kRefused;
+        else
+            error_ = why.empty() && gif_ ? std::string("GIF encoder: ") + GifErrorString(gif_->Error) : why;
+    }
     return error_;
 }
 
@@ -175,10 +183,10 @@ std::string GifEncoder::Finish()
     if (EGifCloseFile(gif, &status) == GIF_ERROR) {
         if (thrown_)
             std::rethrow_exception(thrown_);
-        return error_ = std::string("GIF encoder: ") + GifErrorString(status);
+        return error_ = refused_ ? kRefused : std::string("GIF encoder: ") + GifErrorString(status);
     }
     if (!pending_.empty() && !Flush())
-        return Fail("GIF encoder: " + std::string(GifErrorString(E_GIF_ERR_WRITE_FAILED)));
+        return Fail("");
     return {};
 }
 

@@ -48,6 +48,7 @@ private:
     Output output_;
     std::string pending_; // bytes not yet given to output_
     std::exception_ptr thrown_;
+    bool refused_ = false; // output_ refused bytes
     std::string error_;
     GifFileType* gif_ = nullptr;
     std::map<std::uint32_t, int> index_;
