@@ -6,12 +6,12 @@
 
 namespace {
 
-int Append(GifFileType* gif, const GifByteType* data, int length)
-{
-    static_cast<std::string*>(gif->UserData)
-        ->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
-    return length;
-}
+// How many bytes are gathered before they go out: giflib writes in blocks
+// of at most 255 bytes, one system call each were they not gathered.
+constexpr std::size_t kPiece = 64 * 1024;
+
+// In place of giflib's words, which guess at the cause ("disk full?").
+const char* const kRefused = "the file's bytes could not be written";
 
 std::uint32_t Key(core::TRgb c) { return static_cast<std::uint32_t>(c.red) << 16 | c.green << 8 | c.blue; }
 
@@ -35,8 +35,10 @@ void CollectColours(const core::TBitmap& frame, std::vector<core::TRgb>& colours
     }
 }
 
-GifEncoder::GifEncoder(int width, int height, const std::vector<core::TRgb>& colours, int delayCentiseconds)
-    : width_(width), height_(height), delay_(std::clamp(delayCentiseconds, 0, 65535))
+GifEncoder::GifEncoder(int width, int height, const std::vector<core::TRgb>& colours, int delayCentiseconds,
+                       Output output)
+    : width_(width), height_(height), delay_(std::clamp(delayCentiseconds, 0, 65535)),
+      output_(std::move(output))
 {
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535) {
         error_ = "the picture's size does not fit a GIF file";
@@ -47,6 +49,9 @@ GifEncoder::GifEncoder(int width, int height, const std::vector<core::TRgb>& col
         return;
     }
     row_.resize(static_cast<std::size_t>(width));
+    // Room for a whole piece and the block that fills it, so that giflib's
+    // callback never allocates.
+    pending_.reserve(kPiece + 256);
     int tableSize = 2;
     while (tableSize < static_cast<int>(colours.size()))
         tableSize *= 2;
@@ -60,7 +65,7 @@ GifEncoder::GifEncoder(int width, int height, const std::vector<core::TRgb>& col
     }
 
     int status = 0;
-    gif_ = EGifOpen(&bytes_, Append, &status);
+    gif_ = EGifOpen(this, Put, &status);
     if (!gif_)
         throw std::bad_alloc();
     EGifSetGifVersion(gif_, true);
@@ -80,14 +85,49 @@ GifEncoder::GifEncoder(int width, int height, const std::vector<core::TRgb>& col
 
 GifEncoder::~GifEncoder()
 {
-    if (gif_)
+    if (gif_) {
+        // Whatever giflib still writes on closing goes nowhere.
+        output_ = nullptr;
         EGifCloseFile(gif_, nullptr);
+    }
+}
+
+// giflib's output function: C code calls it, so nothing may be thrown
+// through it; what `output_` throws waits in thrown_.
+int GifEncoder::Put(GifFileType* gif, const GifByteType* data, int length)
+{
+    auto* self = static_cast<GifEncoder*>(gif->UserData);
+    if (!self->output_ || self->thrown_)
+        return 0;
+    self->pending_.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+    if (self->pending_.size() >= kPiece && !self->Flush())
+        return 0;
+    return length;
+}
+
+bool GifEncoder::Flush()
+{
+    bool taken = false;
+    try {
+        taken = output_(pending_.data(), pending_.size());
+    } catch (...) {
+        thrown_ = std::current_exception();
+    }
+    pending_.clear();
+    refused_ = refused_ || !taken;
+    return taken;
 }
 
 std::string GifEncoder::Fail(const std::string& why)
 {
-    if (error_.empty())
-        error_ = why.empty() && gif_ ? std::string("GIF encoder: ") + GifErrorString(gif_->Error) : why;
+    if (thrown_)
+        std::rethrow_exception(thrown_);
+    if (error_.empty()) {
+        if (refused_)
+            error_ = kRefused;
+        else
+            error_ = why.empty() && gif_ ? std::string("GIF encoder: ") + GifErrorString(gif_->Error) : why;
+    }
     return error_;
 }
 
@@ -133,16 +173,20 @@ std::string GifEncoder::Add(const core::TBitmap& frame)
     return {};
 }
 
-std::string GifEncoder::Finish(std::string& bytes)
+std::string GifEncoder::Finish()
 {
     if (!error_.empty())
         return error_;
     int status = 0;
     GifFileType* gif = gif_;
     gif_ = nullptr;
-    if (EGifCloseFile(gif, &status) == GIF_ERROR)
-        return error_ = std::string("GIF encoder: ") + GifErrorString(status);
-    bytes = std::move(bytes_);
+    if (EGifCloseFile(gif, &status) == GIF_ERROR) {
+        if (thrown_)
+            std::rethrow_exception(thrown_);
+        return error_ = refused_ ? kRefused : std::string("GIF encoder: ") + GifErrorString(status);
+    }
+    if (!pending_.empty() && !Flush())
+        return Fail("");
     return {};
 }
 
@@ -159,12 +203,19 @@ GifResult EncodeAnimatedGif(const std::vector<const core::TBitmap*>& frames, int
         if (colours.size() > 256)
             break;
     }
-    GifEncoder encoder(frames.front()->Width(), frames.front()->Height(), colours, delayCentiseconds);
+    std::string bytes;
+    GifEncoder encoder(frames.front()->Width(), frames.front()->Height(), colours, delayCentiseconds,
+                       [&bytes](const char* data, std::size_t size) {
+                           bytes.append(data, size);
+                           return true;
+                       });
     for (const core::TBitmap* frame : frames)
         if (std::string error = encoder.Add(*frame); !error.empty()) {
             result.error = error;
             return result;
         }
-    result.error = encoder.Finish(result.bytes);
+    result.error = encoder.Finish();
+    if (result.error.empty())
+        result.bytes = std::move(bytes);
     return result;
 }

@@ -491,6 +491,29 @@ std::string SaveBytes(const std::string& bytes, const std::string& path)
     return failure;
 }
 
+bool FileSink::Write(const void* data, std::size_t size)
+{
+    if (failure_.empty())
+        failure_ = file_.Write(std::string_view(static_cast<const char*>(data), size));
+    return failure_.empty();
+}
+
+std::string SaveStreamed(const std::string& path, const FileContent& content)
+{
+    PictureFileWriter file(path);
+    if (std::string failure = file.Open(); !failure.empty())
+        return failure;
+    FileSink sink(file);
+    // An exception, a refusal or a failed write leaves the writer uncommitted,
+    // and its end removes the new file.
+    std::string refused = content(sink);
+    if (!sink.Failure().empty())
+        return sink.Failure();
+    if (!refused.empty())
+        return refused;
+    return file.Commit();
+}
+
 std::string StreamPicture(const core::TBitmap& bitmap, int fd, const std::string& shown)
 {
     const std::string prefix = "cannot write " + shown + ": ";

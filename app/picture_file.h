@@ -3,6 +3,8 @@
 // raster formats, and the one safe way every picture file is written.
 #include <sys/types.h>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +56,34 @@ private:
     bool stream_ = false; // written into, not replaced
     bool held_ = false;   // a new file exists
 };
+
+// Where a file made piece by piece goes: the writer of a file being made.
+class FileSink {
+public:
+    explicit FileSink(PictureFileWriter& file) : file_(file) {}
+    // Writes all of `data`; false once a write has failed, this one or an
+    // earlier one: the maker should then stop.
+    bool Write(const void* data, std::size_t size);
+    // Empty, or the one line of the write that failed.
+    const std::string& Failure() const { return failure_; }
+
+private:
+    PictureFileWriter& file_;
+    std::string failure_;
+};
+
+// Writes into the sink what is to become the file.  Returns an empty string,
+// or one line saying why no file is to be made.
+using FileContent = std::function<std::string(FileSink&)>;
+
+// Writes a file to `path` as SaveBytes does, made while it is written: the
+// target is checked, and the new file beside it opened, before `content`
+// runs, so that a target that cannot be written is reported before any work
+// is done, with the same message, and the content is never held whole.  A
+// failed write gives SaveBytes's message; a line that `content` returns is
+// returned as it is, and no file is then made (a stream keeps what it was
+// given).  An exception from `content` goes on after the new file is removed.
+std::string SaveStreamed(const std::string& path, const FileContent& content);
 
 // Writes every pixel of `bitmap` losslessly to `path`, a file name taken as
 // the bytes it is: PNG, BMP or PPM by the file's suffix (a vector or

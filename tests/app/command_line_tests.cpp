@@ -1,12 +1,14 @@
 // The command line: which action, which texts, and what is refused.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/quoted.h"
+#include "app/turntable.h"
 
 namespace {
 
@@ -288,6 +290,44 @@ TEST(CommandLineTest, OptionsLeftOutStayUnset)
     const CommandLine c = Parse({"--render", "out.png", "--beta", "45"});
     EXPECT_FALSE(c.x1 || c.x2 || c.y1 || c.alfa);
     EXPECT_EQ(c.beta, "45");
+}
+
+// The turntable's frames are counted from the range alone, however wide.
+TEST(CommandLineTest, TurntableFramesAreCounted)
+{
+    struct Case {
+        std::vector<const char*> range;
+        std::int64_t frames;
+    };
+    const Case cases[] = {
+        {{}, 89},
+        {{"--from", "80", "--to", "100", "--step", "10"}, 3},
+        {{"--from", "80", "--to", "99", "--step", "10"}, 2},
+        {{"--from", "10", "--to", "1", "--step", "-4"}, 3},
+        {{"--from", "10", "--to", "10", "--step", "-5"}, 1},
+        {{"--from", "1", "--to", "359", "--step", "2"}, 180},
+        {{"--from", "-99999999", "--to", "99999999"}, 199999999},
+        {{"--from", "99999999", "--to", "-99999999", "--step", "-1"}, 199999999},
+        {{"--from", "-99999999", "--to", "99999999", "--step", "99999999"}, 3},
+        {{"--from", "99999999", "--to", "-99999999", "--step", "-99999999"}, 3},
+        {{"--from", "-99999999", "--to", "99999999", "--step", "99999998"}, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> args{"--turntable", "t.gif"};
+        args.insert(args.end(), c.range.begin(), c.range.end());
+        const CommandLine parsed = Parse(args);
+        ASSERT_EQ(parsed.action, Action::Turntable) << parsed.problem;
+        EXPECT_EQ(TurntableFrames(parsed), c.frames)
+            << parsed.from << " to " << parsed.to << " by " << parsed.step;
+    }
+    // A range the command line refuses has no frame.
+    CommandLine wrongWay;
+    wrongWay.from = -99999999;
+    wrongWay.to = 99999999;
+    wrongWay.step = -1;
+    EXPECT_EQ(TurntableFrames(wrongWay), 0);
+    wrongWay.step = 0;
+    EXPECT_EQ(TurntableFrames(wrongWay), 0);
 }
 
 } // namespace

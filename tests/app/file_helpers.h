@@ -62,7 +62,7 @@ std::set<std::string> Names(const std::string& dir)
     return names;
 }
 
-QImage Decoded(const std::string& bytes)
+inline QImage Decoded(const std::string& bytes)
 {
     return QImage::fromData(QByteArray::fromStdString(bytes)).convertToFormat(QImage::Format_RGB888);
 }
@@ -70,7 +70,7 @@ QImage Decoded(const std::string& bytes)
 // A character device like /dev/full, made in the test's own directory, so
 // that a fault can never cost the system its own device; empty where the
 // process may not make one but could replace /dev/full.
-std::string FullDevice(const std::string& dir)
+inline std::string FullDevice(const std::string& dir)
 {
     const std::string path = dir + "/full";
     if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "export_fixture.h"
 #include "tests/support/pixels.h"
@@ -104,6 +105,94 @@ TEST(AnimatedGif, RefusesWhatItCannotKeepExactly)
     other.SetWidth(500);
     other.SetHeight(504);
     EXPECT_EQ(EncodeAnimatedGif({&design.picture->Bitmap(), &other}, 5).error, "the frames differ in size");
+}
+
+// The turntable's frames, many enough that the file comes out in several
+// pieces.
+struct TurningFrames {
+    std::vector<std::unique_ptr<DrawnPicture>> drawn;
+    std::vector<const core::TBitmap*> frames;
+    std::vector<core::TRgb> colours;
+    explicit TurningFrames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            drawn.push_back(std::make_unique<DrawnPicture>(-1, 1, -1, 1 + 7 * i, 30, false));
+            frames.push_back(&drawn.back()->picture->Bitmap());
+            CollectColours(*frames.back(), colours);
+        }
+    }
+};
+
+TEST(AnimatedGif, StreamedFileComesInBoundedPiecesAndIsTheWholeFile)
+{
+    const TurningFrames turning(12);
+    const GifResult whole = EncodeAnimatedGif(turning.frames, 10);
+    ASSERT_EQ(whole.error, "");
+
+    std::string streamed;
+    std::vector<std::size_t> pieces;
+    GifEncoder encoder(500, 505, turning.colours, 10, [&](const char* data, std::size_t size) {
+        streamed.append(data, size);
+        pieces.push_back(size);
+        return true;
+    });
+    // The header goes out with the first full piece, not before.
+    EXPECT_TRUE(pieces.empty());
+    for (std::size_t k = 1; k <= turning.frames.size(); ++k) {
+        ASSERT_EQ(encoder.Add(*turning.frames[k - 1]), "");
+        // Less than a piece waits: the file of the first k frames, without
+        // its one-byte trailer, is what has been made so far.
+        const std::vector<const core::TBitmap*> first(turning.frames.begin(), turning.frames.begin() + k);
+        const std::size_t made = EncodeAnimatedGif(first, 10).bytes.size() - 1;
+        EXPECT_LE(streamed.size(), made);
+        EXPECT_LT(made - streamed.size(), 64u * 1024) << "after " << k << " frames";
+    }
+    ASSERT_EQ(encoder.Finish(), "");
+    EXPECT_GT(pieces.size(), 1u);
+    for (const std::size_t size : pieces)
+        EXPECT_LE(size, 64u * 1024 + 255);
+    EXPECT_TRUE(streamed == whole.bytes);
+}
+
+TEST(AnimatedGif, AnOutputThatFailsOrThrowsStopsTheEncoder)
+{
+    const TurningFrames turning(12);
+    int calls = 0;
+    GifEncoder refusing(500, 505, turning.colours, 10, [&calls](const char*, std::size_t) {
+        ++calls;
+        return false;
+    });
+    std::string error;
+    std::size_t added = 0;
+    for (; added < turning.frames.size() && error.empty(); ++added)
+        error = refusing.Add(*turning.frames[added]);
+    EXPECT_EQ(error, "the file's bytes could not be written");
+    EXPECT_LT(added, turning.frames.size());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(refusing.Add(*turning.frames[0]), error);
+    EXPECT_EQ(refusing.Finish(), error);
+    EXPECT_EQ(calls, 1);
+
+    struct Thrown {};
+    GifEncoder throwing(500, 505, turning.colours, 10,
+                        [](const char*, std::size_t) -> bool { throw Thrown(); });
+    EXPECT_THROW(
+        {
+            for (const core::TBitmap* frame : turning.frames)
+                (void)throwing.Add(*frame);
+            (void)throwing.Finish();
+        },
+        Thrown);
+
+    // The file's end fails too.
+    std::size_t taken = 0;
+    GifEncoder endRefused(500, 505, turning.colours, 10, [&taken](const char*, std::size_t size) {
+        taken += size;
+        return false;
+    });
+    ASSERT_EQ(endRefused.Add(*turning.frames[0]), "");
+    EXPECT_EQ(endRefused.Finish(), "the file's bytes could not be written");
+    EXPECT_GT(taken, 0u);
 }
 
 } // namespace

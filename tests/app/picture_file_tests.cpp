@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "app/picture_file.h"
 #include "core/plotter.h"
@@ -151,6 +153,63 @@ TEST_F(PictureFileTest, ShortAndInterruptedWritesStillWriteEveryByte)
         EXPECT_TRUE(Decoded(Slurp(path)) == Picture()) << format;
     }
     EXPECT_GT(calls, 3);
+}
+
+// A file made while it is written: the new file is there before its maker
+// runs, and a refusal, an exception or a failed write leaves nothing new.
+TEST_F(PictureFileTest, AFileMadeWhileWrittenIsOpenedFirstAndLeavesNothingWhenItFails)
+{
+    Put(Path("old.gif"), "old");
+    const std::set<std::string> before = Names(dir.path().toStdString());
+    for (const std::string name : {"old.gif", "new.gif"}) {
+        const std::string path = Path(name);
+        SCOPED_TRACE(path);
+
+        const std::string refused = SaveStreamed(path, [&](FileSink& sink) {
+            // One hidden new file beside the target.
+            const std::set<std::string> during = Names(dir.path().toStdString());
+            EXPECT_EQ(during.size(), before.size() + 1);
+            for (const std::string& n : during)
+                EXPECT_TRUE(before.count(n) == 1 || n.starts_with(".")) << n;
+            EXPECT_TRUE(sink.Write("part", 4));
+            return std::string("nothing to write");
+        });
+        EXPECT_EQ(refused, "nothing to write");
+        EXPECT_EQ(Names(dir.path().toStdString()), before);
+
+        struct Thrown {};
+        EXPECT_THROW(SaveStreamed(path,
+                                  [](FileSink& sink) -> std::string {
+                                      sink.Write("part", 4);
+                                      throw Thrown();
+                                  }),
+                     Thrown);
+        EXPECT_EQ(Names(dir.path().toStdString()), before);
+
+        InjectFault({Fault::Write, ENOSPC, 6});
+        std::vector<bool> taken;
+        const std::string full = SaveStreamed(path, [&taken](FileSink& sink) {
+            for (const char* piece : {"abcd", "efgh", "ijkl"})
+                taken.push_back(sink.Write(piece, 4));
+            return std::string();
+        });
+        PictureFileCallsForTesting() = saved;
+        EXPECT_EQ(full, "cannot write '" + path + "': No space left on device");
+        EXPECT_EQ(taken, (std::vector<bool>{true, false, false}));
+        EXPECT_EQ(Names(dir.path().toStdString()), before);
+        EXPECT_TRUE(Slurp(Path("old.gif")) == "old");
+
+        ASSERT_EQ(SaveStreamed(path,
+                               [](FileSink& sink) {
+                                   for (const char* piece : {"ab", "cd", "ef"})
+                                       sink.Write(piece, 2);
+                                   return std::string();
+                               }),
+                  "");
+        EXPECT_TRUE(Slurp(path) == "abcdef");
+        Put(Path("old.gif"), "old");
+        unlink(Path("new.gif").c_str());
+    }
 }
 
 TEST_F(PictureFileTest, ReplacingKeepsThePermissionBitsWithoutSetuid)
