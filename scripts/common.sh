@@ -39,9 +39,34 @@ install_missing() {
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    apt_get update -qq
+    apt_get install -y -qq --no-install-recommends "${missing[@]}"
   fi
+}
+
+# How long apt waits for another installation (a fresh machine's updates, a
+# second script) to release the package database, in seconds.
+APT_LOCK_TIMEOUT="${APT_LOCK_TIMEOUT:-900}"
+
+apt_get() {
+  as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get -o DPkg::Lock::Timeout="$APT_LOCK_TIMEOUT" "$@"
+}
+
+# dpkg_wait ARGS...: dpkg itself cannot wait for the lock: retry while the
+# database is locked, as long as apt would wait.
+dpkg_wait() {
+  local waited=0 out status
+  while :; do
+    status=0
+    out="$(as_root dpkg "$@" 2>&1)" || status=$?
+    if [ "$status" -eq 0 ] || ! grep -q "lock" <<<"$out" || [ "$waited" -ge "$APT_LOCK_TIMEOUT" ]; then
+      [ -n "$out" ] && echo "$out" >&2
+      return "$status"
+    fi
+    sleep 5
+    waited=$((waited + 5))
+  done
 }
 
 # build_tree DIR [cmake options...]: configure once, then build incrementally.
