@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/inputs.h"
 #include "gif_file.h"
 #include "picture_file.h"
 #include "quoted.h"
@@ -91,7 +92,7 @@ int Turntable(const CommandLine& request)
     }
 
     // GIF counts in hundredths of a second.
-    GifEncoder encoder(500, 505, colours, (request.delay + 5) / 10);
+    GifEncoder encoder(core::kPictureWidth, core::kPictureHeight, colours, (request.delay + 5) / 10);
     std::string failure;
     for (std::size_t i = 0; i < drawn.size() && failure.empty(); ++i) {
         progress.Step("writing", angles.size() + i);
