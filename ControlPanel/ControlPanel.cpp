@@ -3,10 +3,11 @@
 #include <QWidget>
 
 #include <exception>
+#include <utility>
 
 #include "Graph3d_2005/Graph3d.h"
+#include "core/inputs.h"
 #include "core/surface.h"
-#include "core/world_window.h"
 #include "runtime/number_text.h"
 
 TControl_Panel* Control_Panel = nullptr;
@@ -48,9 +49,9 @@ tk::TSpinEdit* Spin(QWidget* parent, int left, int top, int width, int height, i
 {
     auto* spin = new tk::TSpinEdit(parent);
     tk::SetBounds(spin, left, top, width, height);
-    spin->SetMinValue(1);
-    spin->SetMaxValue(89);
-    spin->SetIncrement(5);
+    spin->SetMinValue(core::kAngleMinimum);
+    spin->SetMaxValue(core::kAngleMaximum);
+    spin->SetIncrement(core::kAngleIncrement);
     spin->SetValue(value);
     return spin;
 }
@@ -93,18 +94,19 @@ void TControl_Panel::CreateDesign()
     StaticText14 = Label(this, 167, 7, 39, 20, "Scale");
     StaticText15 = Label(this, 167, 33, 20, 20, "x =");
     StaticText16 = Label(this, 167, 59, 21, 20, "y =");
-    EditX1 = Edit(this, 193, 33, 40, 21, "-1");
-    EditX2 = Edit(this, 239, 33, 39, 21, "1");
-    EditY1 = Edit(this, 193, 59, 40, 21, "-1");
-    EditY2 = Edit(this, 239, 59, 39, 21, "1");
+    const core::Inputs design;
+    EditX1 = Edit(this, 193, 33, 40, 21, design.x1.c_str());
+    EditX2 = Edit(this, 239, 33, 39, 21, design.x2.c_str());
+    EditY1 = Edit(this, 193, 59, 40, 21, design.y1.c_str());
+    EditY2 = Edit(this, 239, 59, 39, 21, std::string(core::kDesignUpperY).c_str());
     EditY2->SetEnabled(false);
     Exit_Button = Button(this, 242, 85, 40, 20, "Exit");
     StaticText4 = Label(this, 7, 33, 93, 20, "Horizont. angle");
     StaticText5 = Label(this, 7, 59, 86, 20, "Vertical angle");
     // Values are set before the change handlers are attached, so building
     // the panel draws nothing.
-    SpinEditAlfa = Spin(this, 104, 32, 49, 22, 20);
-    SpinEditBeta = Spin(this, 104, 56, 49, 22, 30);
+    SpinEditAlfa = Spin(this, 104, 32, 49, 22, rt::SpinValue(design.alfa, core::kAngleMinimum));
+    SpinEditBeta = Spin(this, 104, 56, 49, 22, rt::SpinValue(design.beta, core::kAngleMinimum));
 
     QWidget::setTabOrder(Start_Button, EditX1);
     QWidget::setTabOrder(EditX1, EditX2);
@@ -130,9 +132,9 @@ void TControl_Panel::SetDraw3D(QObject*)
 {
     tk::Application->CreateForm(Draw3D);
     Draw3D->SetCaption("Orthographical Axonometry of Parametric Plane");
-    Draw3D->SetClientWidth(500);
-    Draw3D->SetClientHeight(505);
-    Draw3D->SetImageSize(500, 505);
+    Draw3D->SetClientWidth(core::kPictureWidth);
+    Draw3D->SetClientHeight(core::kPictureHeight);
+    Draw3D->SetImageSize(core::kPictureWidth, core::kPictureHeight);
     Draw3D->ClearImage(255, 255, 255);
     Draw3D->SetLeft(350);
     Draw3D->SetTop(90);
@@ -142,13 +144,9 @@ void TControl_Panel::SetDraw3D(QObject*)
 void TControl_Panel::SetY2(QObject*)
 {
     TDraw3D& d = *Draw3D;
-    d.X1 = rt::EditNumber(EditX1->Text());
-    d.X2 = rt::EditNumber(EditX2->Text());
-    d.Y1 = rt::EditNumber(EditY1->Text());
     // The window's client size, not the image's: the two differ once the
     // user has resized the view window.
-    d.Y2 = core::UpperY(d.X1, d.X2, d.Y1, d.ClientWidth(), d.ClientHeight());
-    EditY2->SetText(rt::TwoDecimalText(d.Y2));
+    EditY2->SetText(core::DeriveUpperY(d, Texts(), d.ClientWidth(), d.ClientHeight()));
     EditY2->Show();
 }
 
@@ -160,15 +158,10 @@ void TControl_Panel::Exit(QObject*)
 
 void ReadParameters()
 {
-    TDraw3D& d = *Draw3D;
     const TControl_Panel& panel = *Control_Panel;
-    d.X1 = rt::EditNumber(panel.EditX1->Text());
-    d.X2 = rt::EditNumber(panel.EditX2->Text());
-    d.Y1 = rt::EditNumber(panel.EditY1->Text());
-    d.Y2 = rt::EditNumber(panel.EditY2->Text());
-    Alfa = panel.SpinEditAlfa->Value();
-    Beta = panel.SpinEditBeta->Value();
-    SetCorners();
+    const core::ViewAngles angles = core::ReadInputs(*Draw3D, panel.Texts(), panel.EditY2->Text());
+    Alfa = angles.alfa;
+    Beta = angles.beta;
     ParametersRead = true;
 }
 
@@ -198,6 +191,56 @@ void TControl_Panel::ChangeView(QObject* Sender)
 
 void TControl_Panel::DrawSurface(double Alfa, double Beta)
 {
-    core::DrawSurface(*Draw3D, Alfa, Beta);
-    Draw3D->Image->Repaint();
+    TDraw3D& d = *Draw3D;
+    drawn_ = DrawnView{d.X1, d.X2, d.Y1, {Alfa, Beta}, false};
+    core::DrawSurface(d, Alfa, Beta, Options);
+    drawn_->complete = true;
+    d.Image->Repaint();
+}
+
+core::Inputs TControl_Panel::Texts() const
+{
+    core::Inputs texts;
+    texts.x1 = EditX1->Text();
+    texts.x2 = EditX2->Text();
+    texts.y1 = EditY1->Text();
+    texts.alfa = SpinEditAlfa->Text();
+    texts.beta = SpinEditBeta->Text();
+    return texts;
+}
+
+void TControl_Panel::SetWorldWindow(const std::string& x1, const std::string& x2, const std::string& y1)
+{
+    EditX1->SetText(x1);
+    EditX2->SetText(x2);
+    EditY1->SetText(y1);
+    SetY2(EditY1);
+}
+
+void TControl_Panel::SetAngles(int alfa, int beta)
+{
+    // Both texts first, with their change handlers held back, then one
+    // redraw: a turn of both angles is one change of the view.
+    tk::TSpinEdit* changed = nullptr;
+    for (const auto& [spin, value] : {std::pair{SpinEditAlfa, alfa}, std::pair{SpinEditBeta, beta}}) {
+        if (spin->Value() == value)
+            continue;
+        const tk::TNotifyEvent handler = std::exchange(spin->OnChange, nullptr);
+        spin->SetText(std::to_string(value));
+        spin->OnChange = handler;
+        changed = spin;
+    }
+    if (changed)
+        tk::Application->Fire([this](QObject* s) { ChangeView(s); }, changed);
+}
+
+void TControl_Panel::PressStart()
+{
+    tk::Application->Fire([this](QObject* s) { Construction(s); }, Start_Button);
+}
+
+bool TControl_Panel::ShowsDrawingOfInputs() const
+{
+    const TDraw3D& d = *Draw3D;
+    return drawn_ && drawn_->complete && drawn_->x1 == d.X1 && drawn_->x2 == d.X2 && drawn_->y1 == d.Y1;
 }

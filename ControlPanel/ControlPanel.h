@@ -1,6 +1,10 @@
 #pragma once
 // The control panel: the inputs of the picture, the derived upper y limit,
 // and the drawing commands behind "Start" and a change of an angle.
+#include <optional>
+#include <string>
+
+#include "core/inputs.h"
 #include "toolkit/controls.h"
 #include "toolkit/forms.h"
 #include "toolkit/spinedit.h"
@@ -36,8 +40,43 @@ public:
     // the view window, with its world window and the corners as they stand.
     void DrawSurface(double Alfa, double Beta);
 
+    // How the panel draws (the benchmarks choose the path).
+    core::DrawingOptions Options;
+
+    // The texts of the inputs as they stand.
+    core::Inputs Texts() const;
+
+    // Ways for other parts of the program to steer the view as a user would.
+    // Types the three texts into the x and y fields and leaves one, which
+    // derives the upper limit (SetY2); draws nothing.  Throws as SetY2 does.
+    void SetWorldWindow(const std::string& x1, const std::string& x2, const std::string& y1);
+    // Shows the angles in the spin edits whose value they change and then
+    // redraws once, as a change of an angle does; an error is reported.
+    void SetAngles(int alfa, int beta);
+    // Presses "Start"; an error is reported.
+    void PressStart();
+
+    // The inputs the picture shown was drawn from, kept by every drawing.
+    struct DrawnView {
+        double x1 = 0;
+        double x2 = 0;
+        double y1 = 0;
+        core::ViewAngles angles;
+        // Whether the drawing ended without an error.
+        bool complete = false;
+    };
+    // None before the first drawing.
+    const std::optional<DrawnView>& LastDrawn() const { return drawn_; }
+    // Whether the picture shown is the whole drawing of the inputs as they
+    // were last read: drawn to its end, and no field left since with other
+    // values.
+    bool ShowsDrawingOfInputs() const;
+
 protected:
     void CreateDesign() override;
+
+private:
+    std::optional<DrawnView> drawn_;
 };
 
 // Reads every input of the panel into the view window and the globals below,

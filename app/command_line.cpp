@@ -314,7 +314,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             const WholeNumberOption& number = NumberOptionOf(option->id);
             const std::optional<int> parsed = WholeNumber(*value, number.lo, number.hi);
             if (!parsed || (number.notZero && *parsed == 0))
-                return Refuse("option " + Quoted(name) + " takes " + number.takes + ", not " + Quoted(*value));
+                return Refuse("option " + Quoted(name) + " takes " + number.takes + ", not " +
+                              Quoted(*value));
             c.*number.field = *parsed;
             break;
         }
@@ -351,13 +352,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
     if (!render && given(Id::Axes))
         return Refuse("option '--axes' goes with --render FILE");
     const std::optional<PictureFormat> format = PictureFormatOf(c.file);
-    const bool notRaster = format && !IsRaster(*format);
-    if (render && c.axes && notRaster)
+    if (render && c.axes && format && !RowOf(*format).axes)
         return Refuse("option '--axes' draws over PNG, BMP and PPM pictures");
-    if (render && c.scale != 1 && notRaster)
+    if (render && c.scale != 1 && format && !RowOf(*format).scales)
         return Refuse(
             "option '--scale' enlarges PNG, BMP and PPM pictures; SVG and PDF are sharp at any size");
-    if (turntable && format != PictureFormat::Gif)
+    if (turntable && (!format || RowOf(*format).kind != PictureKind::Animation))
         return Refuse("option '--turntable' writes an animated GIF: give a .gif file name");
     for (const Id id : {Id::From, Id::To, Id::Step, Id::Delay})
         if (!turntable && given(id))

@@ -34,41 +34,11 @@ PictureFileCalls calls = {::write, ::fsync, ::close, ::renameat};
 
 } // namespace
 
-const char* const kUnknownFormat = "unknown picture format (use a .png, .bmp, .ppm, .svg or .pdf file name)";
-
-bool IsRaster(PictureFormat format)
-{
-    return format == Format::Png || format == Format::Bmp || format == Format::Ppm;
-}
-
-std::optional<PictureFormat> PictureFormatOf(std::string_view path)
-{
-    const std::string_view base = path.substr(path.rfind('/') + 1);
-    const auto dot = base.rfind('.');
-    if (dot == std::string_view::npos)
-        return std::nullopt;
-    std::string suffix(base.substr(dot + 1));
-    for (char& c : suffix)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    if (suffix == "png")
-        return Format::Png;
-    if (suffix == "bmp")
-        return Format::Bmp;
-    if (suffix == "ppm")
-        return Format::Ppm;
-    if (suffix == "svg")
-        return Format::Svg;
-    if (suffix == "pdf")
-        return Format::Pdf;
-    if (suffix == "gif")
-        return Format::Gif;
-    return std::nullopt;
-}
-
 namespace {
 
 using Bytes = std::string;
+
+} // namespace
 
 // Binary PPM: the header, then red, green, blue for every pixel, top row first.
 Bytes EncodePpm(const core::TBitmap& bitmap)
@@ -90,11 +60,15 @@ Bytes EncodePpm(const core::TBitmap& bitmap)
     return bytes;
 }
 
+namespace {
+
 void PutLittleEndian(char*& out, std::uint32_t value, int size)
 {
     for (int i = 0; i < size; ++i, value >>= 8)
         *out++ = static_cast<char>(value & 0xff);
 }
+
+} // namespace
 
 // Uncompressed 24-bit BMP: the file header, a BITMAPINFOHEADER, then the
 // rows bottom row first, each blue, green, red per pixel and padded to a
@@ -140,6 +114,8 @@ Bytes EncodeBmp(const core::TBitmap& bitmap)
     }
     return bytes;
 }
+
+namespace {
 
 // libpng reports failures by calling back, and its callbacks may not return
 // or throw: a failure jumps back to EncodePngInto, which says so.
@@ -208,6 +184,8 @@ bool EncodePngInto(const core::TBitmap& bitmap, std::uint8_t* row, Bytes& bytes)
     return true;
 }
 
+} // namespace
+
 Bytes EncodePng(const core::TBitmap& bitmap)
 {
     std::vector<std::uint8_t> row(static_cast<std::size_t>(bitmap.Width()) * 3);
@@ -216,6 +194,8 @@ Bytes EncodePng(const core::TBitmap& bitmap)
         throw std::bad_alloc();
     return bytes;
 }
+
+namespace {
 
 const char* const kEmpty = "the picture is empty";
 const char* const kTooLarge = "the picture is too large for a BMP file";
@@ -226,16 +206,8 @@ bool Empty(const core::TBitmap& bitmap) { return bitmap.Width() == 0 || bitmap.H
 // library writes to the file or reports its failures in its own words.
 Bytes Encode(const core::TBitmap& bitmap, Format format)
 {
-    switch (format) {
-    case Format::Png:
-        return EncodePng(bitmap);
-    case Format::Bmp:
-        return EncodeBmp(bitmap);
-    case Format::Ppm:
-        return EncodePpm(bitmap);
-    default:
-        return {};
-    }
+    const auto encoder = RowOf(format).rasterEncoder;
+    return encoder ? encoder(bitmap) : Bytes();
 }
 
 std::string Cause(int error) { return std::strerror(error); }

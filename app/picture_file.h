@@ -1,26 +1,18 @@
 #pragma once
-// Writing pictures to files: the formats by suffix, the encoders of the
-// raster formats, and the one safe way every picture file is written.
+// Writing pictures to files: the encoders of the raster formats, and the
+// one safe way every picture file is written.
 #include <sys/types.h>
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "picture_formats.h"
 
 namespace core {
 class TBitmap;
 }
-
-enum class PictureFormat { Png, Bmp, Ppm, Svg, Pdf, Gif };
-
-// By the suffix of the file name's last component, in any case.
-std::optional<PictureFormat> PictureFormatOf(std::string_view path);
-bool IsRaster(PictureFormat format);
-
-// The text of the refusal of a file name without a known suffix.
-extern const char* const kUnknownFormat;
 
 // Writes `bytes`, a whole file made elsewhere, to `path` as SavePicture
 // writes a picture; the same messages.

@@ -5,6 +5,7 @@
 
 #include "command_line.h"
 #include "core/plotter.h"
+#include "core/surface.h"
 
 // What the program's windows show after the texts of `request` have been
 // entered into the control panel as a user would type them and "Start" has
@@ -17,7 +18,8 @@ struct Rendering {
     std::string error;
 };
 // `observer`, if given, is told of every polyline of the drawing.
-Rendering Draw(const CommandLine& request, core::PolylineObserver* observer = nullptr);
+Rendering Draw(const CommandLine& request, core::PolylineObserver* observer = nullptr,
+               const core::DrawingOptions& options = {});
 
 // Draws `request` and writes the picture to its file ("-": PNG on standard
 // output): a raster picture, with the axes over it and enlarged as asked,

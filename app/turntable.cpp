@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/inputs.h"
 #include "gif_file.h"
 #include "picture_file.h"
 #include "quoted.h"
@@ -87,7 +88,7 @@ int Turntable(const CommandLine& request)
             return "no frame of the turntable could be drawn; " + Quoted(request.file) + " is not written";
 
         // GIF counts in hundredths of a second.
-        GifEncoder encoder(500, 505, colours, (request.delay + 5) / 10,
+        GifEncoder encoder(core::kPictureWidth, core::kPictureHeight, colours, (request.delay + 5) / 10,
                            [&sink](const char* data, std::size_t size) { return sink.Write(data, size); });
         std::string error;
         std::int64_t written = 0;

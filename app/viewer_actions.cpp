@@ -17,7 +17,6 @@
 #include <QSpinBox>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -45,9 +44,12 @@ public:
         setOption(QFileDialog::DontUseNativeDialog);
         setAcceptMode(QFileDialog::AcceptSave);
         setFileMode(QFileDialog::AnyFile);
-        setNameFilters({"PNG picture (*.png)", "BMP picture (*.bmp)", "PPM picture (*.ppm)",
-                        "SVG vector picture (*.svg)", "PDF vector picture (*.pdf)"});
-        selectFile("palvoran.png");
+        QStringList filters;
+        for (const PictureFormatRow& row : kPictureFormats)
+            if (row.filter)
+                filters << row.filter;
+        setNameFilters(filters);
+        selectFile(QString("palvoran.") + RowOf(PictureFormat::Png).suffix);
 
         // How many times a raster picture is enlarged, each pixel a block:
         // a row of its own below the file type.
@@ -62,22 +64,30 @@ public:
             grid->addWidget(label, row, 0);
             grid->addWidget(scale_, row, 1, Qt::AlignLeft);
         }
-        const auto vectorFilter = [](const QString& filter) { return filter.contains("vector"); };
-        connect(this, &QFileDialog::filterSelected, scale_,
-                [this, vectorFilter](const QString& filter) { scale_->setEnabled(!vectorFilter(filter)); });
+        connect(this, &QFileDialog::filterSelected, scale_, [this](const QString& filter) {
+            const PictureFormatRow* row = RowOfFilter(filter);
+            scale_->setEnabled(!row || row->scales);
+        });
     }
 
     int Scale() const { return scale_->value(); }
 
     void accept() override
     {
-        const QString filter = selectedNameFilter();
-        const qsizetype dot = filter.lastIndexOf("*.");
-        setDefaultSuffix(dot < 0 ? QString() : filter.mid(dot + 2).chopped(1));
+        const PictureFormatRow* row = RowOfFilter(selectedNameFilter());
+        setDefaultSuffix(row ? QString(row->suffix) : QString());
         QFileDialog::accept();
     }
 
 private:
+    static const PictureFormatRow* RowOfFilter(const QString& filter)
+    {
+        for (const PictureFormatRow& row : kPictureFormats)
+            if (row.filter && filter == row.filter)
+                return &row;
+        return nullptr;
+    }
+
     QSpinBox* scale_;
 };
 
@@ -148,15 +158,14 @@ void ViewerActions::SavePictureAs()
         const std::string path = QFile::encodeName(files.first()).toStdString();
         const std::optional<PictureFormat> format = PictureFormatOf(path);
         std::string failure;
-        if (format == PictureFormat::Svg || format == PictureFormat::Pdf) {
+        if (format && IsVector(*format)) {
             const std::optional<VectorPicture> vector = ShownVectorPicture();
             if (!vector)
                 failure =
                     "cannot write " + Quoted(path) +
                     ": the picture shown is not the whole drawing of the inputs (press Start, then save)";
             else
-                failure =
-                    SaveBytes(format == PictureFormat::Svg ? SvgText(*vector) : PdfBytes(*vector), path);
+                failure = SaveBytes(RowOf(*format).vectorEncoder(*vector), path);
         } else if (scale > 1) {
             tk::TBitmap enlarged;
             core::Enlarge(view_.Image->Picture().Bitmap(), scale, enlarged);
@@ -181,32 +190,26 @@ void ViewerActions::CopyPicture()
 std::optional<VectorPicture> ViewerActions::ShownVectorPicture()
 {
     // Before any drawing the picture is white: a page with no path.
-    if (!ParametersRead)
+    const std::optional<TControl_Panel::DrawnView>& drawn = panel_.LastDrawn();
+    if (!drawn)
         return VectorPicture{view_.ImageWidth(), view_.ImageHeight(), {}};
-    // The drawing again, from the inputs the last one read, into a picture
-    // of its own with its polylines recorded.  The fields of the view window
-    // may have changed since (leaving a field derives a new upper limit), so
-    // the result counts only when it is the bitmap shown, byte for byte.
+    if (!panel_.ShowsDrawingOfInputs())
+        return std::nullopt;
+    // The segments are not kept by the drawing shown: it is drawn again from
+    // its inputs, with its polylines recorded, into a picture of its own.
     core::Picture again(view_.ImageWidth(), view_.ImageHeight());
-    again.X1 = view_.X1;
-    again.X2 = view_.X2;
-    again.Y1 = view_.Y1;
+    again.X1 = drawn->x1;
+    again.X2 = drawn->x2;
+    again.Y1 = drawn->y1;
     again.ClearImage(255, 255, 255);
     PolylineRecorder recorder;
     again.Observer = &recorder;
     try {
-        core::DrawSurface(again, Alfa, Beta);
+        core::DrawSurface(again, drawn->angles.alfa, drawn->angles.beta, panel_.Options);
     } catch (const std::exception&) {
         return std::nullopt;
     }
     again.Observer = nullptr;
-    const tk::TBitmap& shown = view_.Image->Picture().Bitmap();
-    const tk::TBitmap& drawn = again.Bitmap();
-    if (shown.Width() != drawn.Width() || shown.Height() != drawn.Height())
-        return std::nullopt;
-    for (int row = 0; row < shown.Height(); ++row)
-        if (std::memcmp(shown.ScanLine(row), drawn.ScanLine(row), tk::kBytesPerPixel * shown.Width()) != 0)
-            return std::nullopt;
     return VectorPictureOf(again, recorder);
 }
 
@@ -264,15 +267,14 @@ void ViewerActions::PopupMenu(const QPoint& globalPos)
 void ViewerActions::Turn(int dx, int dy)
 {
     // As the spin buttons would set them: the value read, moved, kept in range.
-    auto turn = [](tk::TSpinEdit* spin, int delta) {
+    auto turned = [](const tk::TSpinEdit* spin, int delta) {
+        const int value = spin->Value();
         if (delta == 0)
-            return;
-        const long long next = std::clamp<long long>(static_cast<long long>(spin->Value()) + delta,
-                                                     spin->MinValue(), spin->MaxValue());
-        spin->SetText(std::to_string(next));
+            return value;
+        return static_cast<int>(
+            std::clamp<long long>(static_cast<long long>(value) + delta, spin->MinValue(), spin->MaxValue()));
     };
-    turn(panel_.SpinEditAlfa, dx);
-    turn(panel_.SpinEditBeta, dy);
+    panel_.SetAngles(turned(panel_.SpinEditAlfa, dx), turned(panel_.SpinEditBeta, dy));
 }
 
 bool ViewerActions::eventFilter(QObject* watched, QEvent* event)

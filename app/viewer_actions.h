@@ -27,17 +27,17 @@ public:
     // Asks for a printer and prints the picture on one page.
     void Print();
     void PrintTo(QPrinter& printer);
-    // The vector picture of what the view window shows, when the drawing
-    // of the inputs it was made with gives exactly the bitmap shown (no path
-    // before any drawing); none when the fields changed since or an error
-    // cut the picture short.
+    // The vector picture of what the view window shows, when the panel says
+    // it is the whole drawing of the inputs last read (no path before any
+    // drawing); none when a field was left with other values since or an
+    // error cut the picture short.
     std::optional<VectorPicture> ShownVectorPicture();
     void ShowControlPanel();
     // The axis images over the picture (off at the start).
     void ShowAxes(bool shown);
     bool AxesShown() const;
     // Turns the angles by a mouse movement of (dx, dy) pixels, one degree a
-    // pixel, through the spin edits and within their range.
+    // pixel, within the spin edits' range, through the panel: one redraw.
     void Turn(int dx, int dy);
 
 protected:

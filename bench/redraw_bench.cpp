@@ -24,6 +24,10 @@
 
 namespace {
 
+// How every redraw here draws: the program's default path, or, with
+// --exact, the steps as written.
+core::DrawingOptions options;
+
 void BM_Floor(benchmark::State& state)
 {
     std::vector<unsigned char> buffer(500 * 505 * 3);
@@ -66,7 +70,7 @@ void BM_CoreRedrawTurning(benchmark::State& state)
     int step = 0;
     for (auto _ : state) {
         picture.ClearImage(255, 255, 255);
-        core::DrawSurface(picture, 1 + step % 89, 1 + (step / 89) % 89);
+        core::DrawSurface(picture, 1 + step % 89, 1 + (step / 89) % 89, options);
         ++step;
         benchmark::ClobberMemory();
     }
@@ -124,7 +128,7 @@ int main(int argc, char** argv)
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--exact") == 0)
-            core::SetDrawingPath(core::DrawingPath::Exact);
+            options.path = core::DrawingPath::Exact;
         else
             argv[kept++] = argv[i];
     }
@@ -137,6 +141,7 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     tk::TApplication application(argc, argv);
     application.CreateForm(Control_Panel);
+    Control_Panel->Options = options;
     // The design inputs, read as "Start" reads them.
     ReadParameters();
 

@@ -59,7 +59,7 @@ inline void ShallowRun(PixelPoint a, std::int32_t minor, std::int32_t major, std
 
 // Writes the line from a to b, left end first (for a vertical line from a
 // to b).  Both ends must lie inside the image: the caller tests them.  The
-// pen's one-pixel line (tk::TCanvas::LineTo) cannot serve here, since it
+// pen's one-pixel line (core::TCanvas::LineTo) cannot serve here, since it
 // clips and walks from the pen position, and these lines must be dropped
 // whole when an end is outside and written left end first.
 template <class Sink>

@@ -191,24 +191,13 @@ void DrawBorders(Plotter& d)
         DrawBorder(d, step);
 }
 
-namespace {
-DrawingPath drawingPath = DrawingPath::Fast;
-} // namespace
-
-void SetDrawingPath(DrawingPath path) { drawingPath = path; }
-
-DrawingPath CurrentDrawingPath()
-{
-    return drawingPath == DrawingPath::Fast && FastPathCertified() ? DrawingPath::Fast : DrawingPath::Exact;
-}
-
-void DrawSurface(Plotter& d, double alfa, double beta)
+void DrawSurface(Plotter& d, double alfa, double beta, const DrawingOptions& options)
 {
     SetWorldWindow(d);
     d.SetAxonometry(alfa, beta);
     // The fast path draws only when it has made sure that nothing raises;
     // otherwise it has changed nothing, and the steps run as written.
-    if (drawingPath == DrawingPath::Fast && !d.Observer && DrawMeshAndBordersFast(d))
+    if (options.path == DrawingPath::Fast && !d.Observer && DrawMeshAndBordersFast(d))
         return;
     DrawMesh(d);
     DrawBorders(d);

@@ -55,18 +55,23 @@ extern PointArray CurvePoints;
 namespace core {
 
 // How DrawSurface draws the mesh and the border curves.  Exact runs the
-// steps below as written; Fast (the default) projects every point once in
-// double precision with a proven error bound, recomputes through the exact
+// steps below as written; Fast projects every point once in double
+// precision with a proven error bound, recomputes through the exact
 // routines any coordinate the bound cannot settle, and writes precomputed
 // pixel patterns.  Both give the same bitmap bytes, plotter fields, globals,
 // pen and errors; Fast hands the whole redraw to Exact whenever an exact
 // routine would raise, or an observer is set, and in a build whose double
-// arithmetic is not what its bound assumes (FastPathCertified), where
-// CurrentDrawingPath says Exact.  Only the bitmap's count of row fetches
-// differs.
+// arithmetic is not what its bound assumes (FastPathCertified).  Only the
+// bitmap's count of row fetches differs.
 enum class DrawingPath { Exact, Fast };
-void SetDrawingPath(DrawingPath path);
-DrawingPath CurrentDrawingPath();
+
+// The one place that decides which path a drawing takes unless told.
+inline constexpr DrawingPath kDefaultDrawingPath = DrawingPath::Fast;
+
+// How a drawing is made; none of it changes a pixel.
+struct DrawingOptions {
+    DrawingPath path = kDefaultDrawingPath;
+};
 
 // The mesh colour and the border curves in drawing order, with their loop
 // test (1 + DU >= U when inclusive, 1 + DU > U otherwise) and colour.
@@ -85,7 +90,7 @@ extern const BorderStep kBorderSteps[kBorderCount];
 // Drawing the surface at the two angles (degrees) into `d`, with its world
 // window X1, X2, Y1 and the corners as they stand, in these steps; an error
 // stops it where it arises, with what is drawn so far left in the bitmap.
-void DrawSurface(Plotter& d, double alfa, double beta);
+void DrawSurface(Plotter& d, double alfa, double beta, const DrawingOptions& options = {});
 
 // The upper edge Y2 from the image's aspect ratio, then the mapping.
 void SetWorldWindow(Plotter& d);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/picture_formats.h"
 #include "app/quoted.h"
 #include "app/turntable.h"
 
@@ -234,6 +235,29 @@ TEST(CommandLineTest, QtOptionsGoWithTheWindows)
         const CommandLine parsed = Parse(c.args);
         EXPECT_EQ(parsed.action, Action::Usage) << c.args[0];
         EXPECT_EQ(parsed.problem, c.problem) << c.args[0];
+    }
+}
+
+// The help's words on the formats are those of the format table: the formats
+// --render writes, and those --scale enlarges and --axes draws over.
+TEST(CommandLineTest, HelpNamesTheFormatsOfTheTable)
+{
+    std::string help;
+    for (const char c : std::string(kHelp)) {
+        const char next = c == '\n' ? ' ' : c;
+        if (!(next == ' ' && !help.empty() && help.back() == ' '))
+            help += next;
+    }
+    const std::string rasters = FormatNames(PictureKind::Raster);
+    const std::string vectors = FormatNames(PictureKind::Vector);
+    EXPECT_NE(help.find("to FILE: " + rasters + " by the suffix, or as vector paths, " + vectors),
+              std::string::npos)
+        << help;
+    for (const PictureFormatRow& row : kPictureFormats) {
+        if (row.scales)
+            EXPECT_NE(help.find("--scale N a " + rasters + " picture"), std::string::npos) << row.name;
+        if (row.kind == PictureKind::Animation)
+            EXPECT_NE(help.find(std::string("animated ") + row.name), std::string::npos) << row.name;
     }
 }
 

@@ -388,4 +388,32 @@ TEST_F(PictureFileTest, EveryFormatIsLosslessForAnyPixels)
     }
 }
 
+// Each format stands in one row; the suffix, the kind and the options all
+// follow from it.
+TEST(PictureFormats, EveryRowIsFoundByItsSuffixAndNamedInTheRefusal)
+{
+    for (const PictureFormatRow& row : kPictureFormats) {
+        SCOPED_TRACE(row.suffix);
+        std::string upper = row.suffix;
+        for (char& c : upper)
+            c = static_cast<char>(c - 'a' + 'A');
+        EXPECT_EQ(PictureFormatOf(std::string("dir.png/name.") + row.suffix), row.format);
+        EXPECT_EQ(PictureFormatOf("NAME." + upper), row.format);
+        EXPECT_EQ(&RowOf(row.format), &row);
+        // The encoder belongs to the kind, and an option to a raster.
+        EXPECT_EQ(row.rasterEncoder != nullptr, row.kind == PictureKind::Raster);
+        EXPECT_EQ(row.vectorEncoder != nullptr, row.kind == PictureKind::Vector);
+        EXPECT_EQ(IsRaster(row.format), row.kind == PictureKind::Raster);
+        EXPECT_EQ(IsVector(row.format), row.kind == PictureKind::Vector);
+        EXPECT_EQ(row.filter != nullptr, row.kind != PictureKind::Animation);
+        const bool named = kUnknownFormat.find(std::string(".") + row.suffix + ",") != std::string::npos ||
+                           kUnknownFormat.find(std::string(".") + row.suffix + " ") != std::string::npos;
+        EXPECT_EQ(named, row.kind != PictureKind::Animation);
+    }
+    for (const char* name : {"noSuffix", "a.png/b", "picture.jpg", "picture.png.", ".hidden"})
+        EXPECT_FALSE(PictureFormatOf(name)) << name;
+    EXPECT_EQ(FormatNames(PictureKind::Raster), "PNG, BMP or PPM");
+    EXPECT_EQ(FormatNames(PictureKind::Vector), "SVG or PDF");
+}
+
 } // namespace

@@ -146,10 +146,9 @@ struct Outcome {
 
 Outcome Draw(core::Plotter& d, const Case& c, core::DrawingPath path)
 {
-    core::SetDrawingPath(path);
     Outcome o;
     try {
-        core::DrawSurface(d, c.alfa, c.beta);
+        core::DrawSurface(d, c.alfa, c.beta, {path});
     } catch (const rt::FloatError& e) {
         o.raised = true;
         o.kind = static_cast<int>(e.kind());

@@ -268,14 +268,12 @@ Result Redraw(core::DrawingPath path, double x1, double x2, double y1, double al
     picture.Y1 = y1;
     picture.U = picture.V = picture.DU = picture.DV = 3;
     picture.Observer = observer;
-    core::SetDrawingPath(path);
     Result r;
     try {
-        core::DrawSurface(picture, alfa, beta);
+        core::DrawSurface(picture, alfa, beta, {path});
     } catch (const rt::FloatError& e) {
         r.error = e.what();
     }
-    core::SetDrawingPath(core::DrawingPath::Fast);
     const std::uint8_t* bytes = picture.Bitmap().Pixels();
     r.bytes.assign(bytes, bytes + picture.Bitmap().BytesPerLine() * 505);
     const double fields[6] = {picture.U, picture.V, picture.DU, picture.DV, picture.Y2, picture.AxisX.x};
@@ -357,13 +355,11 @@ TEST(FastRedraw, AMeshPointThatRaisesLeavesTheStateToTheExactSteps)
             picture.X2 = 1;
             picture.Y1 = -1;
             picture.U = picture.V = 3;
-            core::SetDrawingPath(paths[i]);
             try {
-                core::DrawSurface(picture, 20, 30);
+                core::DrawSurface(picture, 20, 30, {paths[i]});
             } catch (const rt::FloatError& e) {
                 results[i].error = e.what();
             }
-            core::SetDrawingPath(core::DrawingPath::Fast);
             const std::uint8_t* bytes = picture.Bitmap().Pixels();
             results[i].bytes.assign(bytes, bytes + picture.Bitmap().BytesPerLine() * 505);
             const double fields[6] = {picture.U, picture.V, picture.DU, picture.DV, picture.Y2, 0};

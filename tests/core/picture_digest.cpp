@@ -126,6 +126,9 @@ void Reset(core::Plotter& p)
 bool Damaged(const Pair& p) { return p.x1 == -1 && p.x2 == 1 && p.y1 == -1 && p.alfa == 45 && p.beta == 30; }
 #endif
 
+// How the digest draws: with the program's default path unless told.
+core::DrawingOptions drawingOptions;
+
 std::string Draw(core::Picture& picture, const Pair& pair)
 {
     Reset(picture);
@@ -143,7 +146,7 @@ std::string Draw(core::Picture& picture, const Pair& pair)
         picture.Y1 = pair.y1;
         SetCorners();
         picture.ClearImage(255, 255, 255);
-        core::DrawSurface(picture, alfa, pair.beta);
+        core::DrawSurface(picture, alfa, pair.beta, drawingOptions);
     } catch (const rt::FloatError& e) {
         outcome = e.what();
     } catch (const std::exception& e) {
@@ -274,7 +277,7 @@ int main(int argc, char** argv)
             const std::string path = argv[++i];
             if (path != "exact" && path != "fast")
                 Usage("--path takes exact or fast");
-            core::SetDrawingPath(path == "exact" ? core::DrawingPath::Exact : core::DrawingPath::Fast);
+            drawingOptions.path = path == "exact" ? core::DrawingPath::Exact : core::DrawingPath::Fast;
         } else if (a == "--arithmetic") {
             std::puts(PALVORAN_SOFT_EXTENDED ? "soft" : "x87");
             return 0;

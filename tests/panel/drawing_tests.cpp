@@ -7,8 +7,10 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
+#include "core/inputs.h"
 #include "runtime/extended.h"
 #include "tests/support/error_texts.h"
 
@@ -433,6 +435,73 @@ TEST_F(ControlPanelDrawing, TurningAnAngleBeforeTheFirstStartDrawsWhatStartWould
     Mark();
     ClickStart();
     EXPECT_EQ(Bitmap(), turned);
+}
+
+// The panel's interface for steering the view: the world window, the angles
+// and "Start", and what it keeps of the last drawing.
+TEST_F(ControlPanelDrawing, TheViewIsSteeredThroughThePanelWhichKeepsWhatItDrew)
+{
+    EXPECT_FALSE(Control_Panel->LastDrawn());
+    Control_Panel->PressStart();
+    ASSERT_TRUE(errors.empty());
+    ASSERT_TRUE(Control_Panel->LastDrawn());
+    EXPECT_TRUE(Control_Panel->LastDrawn()->complete);
+    EXPECT_TRUE(Control_Panel->ShowsDrawingOfInputs());
+
+    // Both angles at once: the spin edits show them, and one redraw draws
+    // what the one path from the typed inputs draws.
+    Recorder recorder;
+    Draw3D->Observer = &recorder;
+    Control_Panel->SetAngles(45, 60);
+    Draw3D->Observer = nullptr;
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(recorder.lines.size(), 106u);
+    EXPECT_EQ(Control_Panel->SpinEditAlfa->Text(), "45");
+    EXPECT_EQ(Control_Panel->SpinEditBeta->Text(), "60");
+    EXPECT_EQ(Alfa, 45);
+    EXPECT_EQ(Beta, 60);
+    EXPECT_EQ(Control_Panel->LastDrawn()->angles.alfa, 45);
+    EXPECT_EQ(Control_Panel->LastDrawn()->angles.beta, 60);
+    core::Picture typed(core::kPictureWidth, core::kPictureHeight);
+    core::Inputs inputs;
+    inputs.alfa = "45";
+    inputs.beta = "60";
+    EXPECT_EQ(core::DrawAsTyped(typed, inputs, {}), "");
+    EXPECT_EQ(std::memcmp(typed.Bitmap().Pixels(), Draw3D->Image->Picture().Bitmap().Pixels(),
+                          typed.Bitmap().BytesPerLine() * core::kPictureHeight),
+              0);
+
+    // The same angles again change nothing and draw nothing.
+    Mark();
+    Control_Panel->SetAngles(45, 60);
+    EXPECT_FALSE(Redrawn());
+
+    // A new world window derives the upper limit and draws nothing: the
+    // picture shown is no longer the drawing of the inputs until "Start".
+    Control_Panel->SetWorldWindow("-2", "1", "-1");
+    EXPECT_FALSE(Redrawn());
+    EXPECT_EQ(Control_Panel->EditY2->Text(), "2.03");
+    EXPECT_FALSE(Control_Panel->ShowsDrawingOfInputs());
+    Control_Panel->PressStart();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(Control_Panel->LastDrawn()->x1, -2);
+    EXPECT_TRUE(Control_Panel->ShowsDrawingOfInputs());
+}
+
+TEST_F(ControlPanelDrawing, ADrawingEndedByAnErrorIsKeptAsIncompleteAndReportedOnce)
+{
+    Control_Panel->EditX2->SetText("-1");
+    Control_Panel->PressStart();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.back(), ZeroDivideReport());
+    ASSERT_TRUE(Control_Panel->LastDrawn());
+    EXPECT_FALSE(Control_Panel->LastDrawn()->complete);
+    EXPECT_FALSE(Control_Panel->ShowsDrawingOfInputs());
+    // Turning both angles is one redraw, and so one report.
+    Control_Panel->SetAngles(30, 40);
+    EXPECT_EQ(errors.size(), 2u);
+    EXPECT_EQ(Alfa, 30);
+    EXPECT_EQ(Beta, 40);
 }
 
 } // namespace
