@@ -1,107 +1,21 @@
 #pragma once
 // The view window as the program's start-up leaves it: created through the
 // application, a 500 x 505 image, cleared to white before every test.
-#include <gtest/gtest.h>
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "Graph3d_2005/Graph3d.h"
-#include "runtime/float_error.h"
-#include "tests/support/error_texts.h"
-#include "tests/support/pixels.h"
+#include "tests/support/plotter_fixture.h"
 #include "toolkit/application.h"
 
-class ViewTest : public ::testing::Test {
+class ViewTest : public PlotterTest {
 protected:
-    static constexpr int kWidth = 500;
-    static constexpr int kHeight = 505;
-
     static void SetUpTestSuite()
     {
         if (!Draw3D) {
             tk::Application->CreateForm(Draw3D);
             Draw3D->SetImageSize(kWidth, kHeight);
         }
+        SetTarget(*Draw3D);
     }
-
-    void SetUp() override { View().ClearImage(255, 255, 255); }
 
     static TDraw3D& View() { return *Draw3D; }
     static tk::TBitmap& Bitmap() { return Draw3D->Image->Picture().Bitmap(); }
-
-    // The colour as blue, green, red: the tests write it in memory order.
-    static std::array<std::uint8_t, 3> Bytes(int column, int row)
-    {
-        const tk::TRgb c = PixelAt(Bitmap(), column, row);
-        return {c.blue, c.green, c.red};
-    }
-    static bool IsWhite(int column, int row)
-    {
-        return Bytes(column, row) == std::array<std::uint8_t, 3>{255, 255, 255};
-    }
-    static void SetWhite(int column, int row)
-    {
-        std::uint8_t* p = Bitmap().ScanLine(row) + 3 * static_cast<std::size_t>(column);
-        p[0] = p[1] = p[2] = 255;
-    }
-
-    // Every pixel byte, row after row.
-    static std::vector<std::uint8_t> Snapshot()
-    {
-        std::vector<std::uint8_t> all;
-        all.reserve(3u * kWidth * kHeight);
-        for (int r = 0; r < kHeight; ++r) {
-            const std::uint8_t* line = Bitmap().ScanLine(r);
-            all.insert(all.end(), line, line + 3 * kWidth);
-        }
-        return all;
-    }
-
-    // The first pixel that is not white, as "column,row", or "" if none.
-    static std::string FirstNonWhite()
-    {
-        static const std::vector<std::uint8_t> white(3 * kWidth, 255);
-        for (int r = 0; r < kHeight; ++r) {
-            const std::uint8_t* line = Bitmap().ScanLine(r);
-            if (std::memcmp(line, white.data(), white.size()) != 0) {
-                for (int c = 0; c < kWidth; ++c)
-                    if (!IsWhite(c, r))
-                        return std::to_string(c) + "," + std::to_string(r);
-            }
-        }
-        return "";
-    }
-
-    // The non-white pixels as (column, row), row after row.
-    static std::vector<PixelPoint> NonWhitePixels()
-    {
-        std::vector<PixelPoint> out;
-        for (int r = 0; r < kHeight; ++r)
-            for (int c = 0; c < kWidth; ++c)
-                if (!IsWhite(c, r))
-                    out.push_back({c, r});
-        return out;
-    }
 };
-
-// Runs `body`, which must raise the arithmetic error `kind`, and checks its text.
-template <class Body>
-void ExpectFloatError(rt::FloatErrorKind kind, const char* message, Body body)
-{
-    try {
-        body();
-        ADD_FAILURE() << "no error raised; expected \"" << message << "\"";
-    } catch (const rt::FloatError& e) {
-        EXPECT_EQ(e.kind(), kind);
-        EXPECT_STREQ(e.what(), message);
-    }
-}
-
-inline const char* const kZeroDivideText = ErrorText(rt::FloatErrorKind::ZeroDivide);
-inline const char* const kOverflowText = ErrorText(rt::FloatErrorKind::Overflow);
-inline const char* const kInvalidOpText = ErrorText(rt::FloatErrorKind::InvalidOp);

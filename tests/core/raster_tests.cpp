@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/raster_walk.h"
-#include "view_fixture.h"
+#include "tests/support/plotter_fixture.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ std::vector<Listed> ListedLines()
 
 } // namespace
 
-using Rasteriser = ViewTest;
+using Rasteriser = PlotterTest;
 
 TEST_F(Rasteriser, ListedLinesInOrderOfWriting)
 {

@@ -3,16 +3,16 @@
 #include <memory>
 #include <vector>
 
-#include "view_fixture.h"
+#include "tests/support/plotter_fixture.h"
 
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// The view window's drawing routines are its plotter's.
 using Polyline = void (core::Plotter::*)(const PointArray&, std::uint16_t, std::uint8_t, std::uint8_t,
-                                   std::uint8_t);
-using Segment = void (core::Plotter::*)(const Point3D&, const Point3D&, std::uint8_t, std::uint8_t, std::uint8_t);
+                                         std::uint8_t);
+using Segment = void (core::Plotter::*)(const Point3D&, const Point3D&, std::uint8_t, std::uint8_t,
+                                        std::uint8_t);
 
 struct Method {
     const char* name;
@@ -25,26 +25,26 @@ const Method kMethods[] = {
     {"pen", &core::Plotter::PenPolyline, &core::Plotter::PenSegment},
 };
 
-core::Plotter& Plotter() { return *Draw3D; }
+core::Plotter& Plotter() { return PlotterTest::Target(); }
 
 } // namespace
 
 // The design window with the default angles 20 and 30, a one-pixel pen.
-class Polylines : public ViewTest {
+class Polylines : public PlotterTest {
 protected:
     void SetUp() override
     {
-        ViewTest::SetUp();
+        PlotterTest::SetUp();
         View().SetWindow(-1, 1, -1, 1.02);
         View().SetAxonometry(20, 30);
-        View().Image->Canvas().Pen.Width = 1;
+        View().Bitmap().Canvas().Pen.Width = 1;
     }
 
     // A model point in the plane z = 0 whose projection is the world point
     // (wx, wy) of the picture plane.
     static Point3D ModelPoint(double wx, double wy)
     {
-        const TDraw3D& v = View();
+        const core::Plotter& v = View();
         const double det = v.AxisX.x * v.AxisY.y - v.AxisY.x * v.AxisX.y;
         return {(wx * v.AxisY.y - v.AxisY.x * wy) / det, (v.AxisX.x * wy - v.AxisX.y * wx) / det, 0};
     }
@@ -88,8 +88,8 @@ TEST_F(Polylines, CountGivesCountMinusOneSegmentsAndLaterPointsDoNothing)
             if (m.polyline == &core::Plotter::PenPolyline) {
                 // The last segment ends at point count - 1.
                 const PixelPoint end = PixelOf((*points)[count - 1]);
-                EXPECT_EQ(View().Image->Canvas().PenX(), end.x);
-                EXPECT_EQ(View().Image->Canvas().PenY(), end.y);
+                EXPECT_EQ(View().Bitmap().Canvas().PenX(), end.x);
+                EXPECT_EQ(View().Bitmap().Canvas().PenY(), end.y);
             }
 
             // Other points beyond the count: the same picture.
@@ -141,7 +141,7 @@ TEST_F(Polylines, ColourBytesForPenAndRaster)
     const Point3D a = ModelPoint(-0.2, 0.3);
     const Point3D b = ModelPoint(0.2, 0.3); // row 180, columns 200 to 300
     View().PenSegment(a, b, 96, 0, 64);
-    const tk::TColor color = View().Image->Canvas().Pen.Color;
+    const core::TColor color = View().Bitmap().Canvas().Pen.Color;
     EXPECT_EQ(color, 96u + 65536u * 64u);
     EXPECT_EQ(color & 0xFF, 96u);
     EXPECT_EQ((color >> 8) & 0xFF, 0u);
@@ -182,8 +182,8 @@ TEST_F(Polylines, PolylineCrossingTheRightEdge)
     EXPECT_EQ(written.back().x, 499);
     for (const PixelPoint& p : written)
         EXPECT_EQ(p.y, 255);
-    EXPECT_EQ(View().Image->Canvas().PenX(), 625);
-    EXPECT_EQ(View().Image->Canvas().PenY(), 255);
+    EXPECT_EQ(View().Bitmap().Canvas().PenX(), 625);
+    EXPECT_EQ(View().Bitmap().Canvas().PenY(), 255);
 }
 
 TEST_F(Polylines, RasterAndPenLandInCallOrder)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "view_fixture.h"
+#include "tests/support/plotter_fixture.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ struct Axes {
     Point2D x, y, z;
 };
 
-Axes AxesOf(const TDraw3D& v) { return {v.AxisX, v.AxisY, v.AxisZ}; }
+Axes AxesOf(const core::Plotter& v) { return {v.AxisX, v.AxisY, v.AxisZ}; }
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -53,7 +53,7 @@ bool IsQuarterTurn(int alfa) { return alfa == 90 || alfa == 180 || alfa == 270; 
 
 } // namespace
 
-using Axonometry = ViewTest;
+using Axonometry = PlotterTest;
 
 TEST_F(Axonometry, ListedAnglePairs)
 {
@@ -77,7 +77,7 @@ TEST_F(Axonometry, ListedAnglePairs)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "Alfa " << c.alfa << ", Beta " << c.beta);
         View().SetAxonometry(c.alfa, c.beta);
-        const TDraw3D& v = View();
+        const core::Plotter& v = View();
         const double actual[6] = {v.AxisX.x, v.AxisX.y, v.AxisY.x, v.AxisY.y, v.AxisZ.x, v.AxisZ.y};
         for (int i = 0; i < 6; ++i)
             ExpectDigits(actual[i], c.values[i], names[i]);
@@ -105,7 +105,7 @@ TEST_F(Axonometry, ClosedFormOverTheWholeDegreeRange)
             }
             const Axes want = ClosedForm(alfa, beta);
             const double tol = quarter ? 3e-8 : 2e-14;
-            const TDraw3D& v = View();
+            const core::Plotter& v = View();
             ++compared;
             if (std::fabs(v.AxisX.x - want.x.x) > tol || std::fabs(v.AxisX.y - want.x.y) > tol ||
                 std::fabs(v.AxisY.x - want.y.x) > tol || std::fabs(v.AxisY.y - want.y.y) > tol ||
@@ -273,7 +273,7 @@ TEST_F(Axonometry, NegativeRadicandFailsAfterAxisX)
 TEST_F(Axonometry, ProjectMapsThroughTheAxisImages)
 {
     View().SetAxonometry(20, 30);
-    const TDraw3D& v = View();
+    const core::Plotter& v = View();
     Point2D p;
     v.Project({0, 0, 0}, p);
     EXPECT_EQ(p.x, 0.0);
@@ -298,7 +298,7 @@ TEST_F(Axonometry, ProjectSumsWithoutRoundingInBetween)
 {
     // 1 + 2^-53 + 2^-53: in doubles each sum ties back to 1; carried with a
     // 64-bit significand it is 1 + 2^-52.
-    TDraw3D& v = View();
+    core::Plotter& v = View();
     const double half = std::ldexp(1.0, -53);
     v.AxisX = {1, 1};
     v.AxisY = {half, half};
@@ -311,12 +311,11 @@ TEST_F(Axonometry, ProjectSumsWithoutRoundingInBetween)
 
 TEST_F(Axonometry, ProjectBeforeAnyAxonometryGivesTheOrigin)
 {
-    TDraw3D* fresh = nullptr;
-    tk::Application->CreateForm(fresh);
+    core::Picture fresh(kWidth, kHeight);
     const Point3D points[] = {{0.3, -0.2, 0.5}, {-0.5, 0.5, -0.5}, {1e6, -1e6, 3}};
     for (const Point3D& q : points) {
         Point2D p{7, 7};
-        fresh->Project(q, p);
+        fresh.Project(q, p);
         EXPECT_EQ(p.x, 0.0);
         EXPECT_EQ(p.y, 0.0);
     }
@@ -324,7 +323,7 @@ TEST_F(Axonometry, ProjectBeforeAnyAxonometryGivesTheOrigin)
 
 TEST_F(Axonometry, VectorOperations)
 {
-    const TDraw3D& v = View();
+    const core::Plotter& v = View();
     Point3D r;
     v.VecSub({1, 2, 3}, {4, 6, 15}, r); // from the first to the second
     EXPECT_EQ(r.x, 3);
