@@ -190,7 +190,7 @@ TEST_F(Axonometry, TheViewDirectionIsOrthogonalToThePicture)
                 continue;
             }
             ++compared;
-            const TDraw3D& v = View();
+            const core::Plotter& v = View();
             const Point3D d = v.View;
             const double tol = quarter ? 3e-8 : 2e-14;
             const double rowX = v.AxisX.x * d.x + v.AxisY.x * d.y + v.AxisZ.x * d.z;
