@@ -172,10 +172,8 @@ void ViewerActions::SavePictureAs()
 void ViewerActions::CopyPicture()
 {
     // A copy of its own: the bitmap changes with the next drawing.
-    tk::Application->Guard([this] {
-        QGuiApplication::clipboard()->setImage(
-            tk::ImageOf(view_.Image->Picture().Bitmap()).convertToFormat(QImage::Format_RGB888));
-    });
+    tk::Application->Guard(
+        [this] { QGuiApplication::clipboard()->setImage(tk::RgbCopyOf(view_.Image->Picture().Bitmap())); });
 }
 
 std::optional<VectorPicture> ViewerActions::ShownVectorPicture()
@@ -226,8 +224,7 @@ void ViewerActions::Print()
 void ViewerActions::PrintTo(QPrinter& printer)
 {
     tk::Application->Guard([this, &printer] {
-        const QImage raster =
-            tk::ImageOf(view_.Image->Picture().Bitmap()).convertToFormat(QImage::Format_RGB888);
+        const QImage raster = tk::RgbCopyOf(view_.Image->Picture().Bitmap());
         PrintPicture(printer, ShownVectorPicture(), raster);
     });
 }
