@@ -314,7 +314,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             const WholeNumberOption& number = NumberOptionOf(option->id);
             const std::optional<int> parsed = WholeNumber(*value, number.lo, number.hi);
             if (!parsed || (number.notZero && *parsed == 0))
-                return Refuse("option " + Quoted(name) + " takes " + number.takes + ", not " + Quoted(*value));
+                return Refuse("option " + Quoted(name) + " takes " + number.takes + ", not " +
+                              Quoted(*value));
             c.*number.field = *parsed;
             break;
         }

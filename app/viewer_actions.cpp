@@ -131,6 +131,7 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
 
 void ViewerActions::SavePictureAs()
 {
+    tk::EnsureRoomForWindow();
     // On the heap: the view window may be destroyed while the dialog is open,
     // and its children, this object and the dialog, with it.
     const QPointer<SaveDialog> dialog = new SaveDialog(&view_);
@@ -212,6 +213,7 @@ void ViewerActions::Print()
 {
     QPrinter printer(QPrinter::HighResolution);
     // On the heap, as the save dialog: the window may go while it is open.
+    tk::EnsureRoomForWindow();
     const QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, &view_);
     const int result = dialog->exec();
     if (!dialog)

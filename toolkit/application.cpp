@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <sys/mman.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,17 @@ namespace tk {
 TApplication* Application = nullptr;
 
 namespace {
+
+// What a window takes in address space when it is created, with room: its
+// icon in every size, its backing store and the shared memory segment it is
+// shown through, the widgets' own data.  The reserve is as large.
+constexpr std::size_t kWindowRoom = std::size_t{8} << 20;
+
+void* Reserve(std::size_t bytes) noexcept
+{
+    void* p = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
 
 // Qt must never see an exception: one that escapes an event handler anyway
 // (outside Fire/Guard) is stopped here and reported like any other.
@@ -93,6 +106,14 @@ void DropStaleFocusLinks(QWidget* box)
 
 } // namespace
 
+void EnsureRoomForWindow()
+{
+    void* room = Reserve(kWindowRoom);
+    if (!room)
+        throw std::bad_alloc();
+    ::munmap(room, kWindowRoom);
+}
+
 std::string TApplication::TitleFromPath(const std::string& path)
 {
     std::string name = path.substr(path.find_last_of('/') + 1);
@@ -113,6 +134,7 @@ TApplication::TApplication(int& argc, char** argv) : qt_(std::make_unique<Guarde
     // visible window (say the view window minimised, the panel closed) must not.
     qt_->setQuitOnLastWindowClosed(false);
     qt_->installEventFilter(new ClickTakesFocus(qt_.get()));
+    reserve_ = Reserve(kWindowRoom);
 }
 
 TApplication::~TApplication()
@@ -120,6 +142,8 @@ TApplication::~TApplication()
     DestroyForms();
     reportBoxes_.clear();
     qt_.reset();
+    if (reserve_)
+        ::munmap(reserve_, kWindowRoom);
     if (Application == this)
         Application = nullptr;
 }
@@ -251,6 +275,10 @@ void TApplication::HandleOutOfMemory() noexcept
     if (outOfMemory_)
         return;
     outOfMemory_ = true;
+    if (reserve_) {
+        ::munmap(reserve_, kWindowRoom);
+        reserve_ = nullptr;
+    }
     Report("Out of memory.");
     Terminate();
 }
@@ -282,8 +310,10 @@ void TApplication::Report(const std::string& text) noexcept
         // report costs the window system memory that it never quite returns,
         // and a box set up afresh makes a new icon and a new button whose
         // pixmaps the pixmap cache keeps.
-        if (reportDepth_ == reportBoxes_.size())
+        if (reportDepth_ == reportBoxes_.size()) {
+            EnsureRoomForWindow();
             reportBoxes_.push_back(MakeReportBox());
+        }
         QMessageBox* box = reportBoxes_[reportDepth_].get();
         struct Nested {
             std::size_t& depth;
