@@ -73,8 +73,9 @@ class Session:
         while True:
             self.check()
             try:
-                if predicate():
-                    return
+                found = predicate()
+                if found:
+                    return found
             except error.XError:
                 pass
             if time.monotonic() > deadline:
@@ -87,9 +88,9 @@ class Session:
 
     def run(self, reference_rgb, reference_png):
         s = self.screen
-        self.wait(lambda: self.one(xd.PANEL_CAPTION) and self.one(xd.VIEW_CAPTION),
-                  "the windows coming up")
-        panel, view = self.one(xd.PANEL_CAPTION), self.one(xd.VIEW_CAPTION)
+        panel, view = self.wait(lambda: (self.one(xd.PANEL_CAPTION), self.one(xd.VIEW_CAPTION))
+                                if self.one(xd.PANEL_CAPTION) and self.one(xd.VIEW_CAPTION) else None,
+                                "the windows coming up")
         panel_at = s.origin(panel)
 
         def at(point):
@@ -104,8 +105,7 @@ class Session:
         self.wait(lambda: s.has_focus(view), "the view window taking the focus")
         s.key(ord("s"), modifiers=(xd.XK_CONTROL_L,))
         s.sync()
-        self.wait(lambda: self.one(SAVE_CAPTION), "the save dialog")
-        dialog = self.one(SAVE_CAPTION)
+        dialog = self.wait(lambda: self.one(SAVE_CAPTION), "the save dialog")
         s.focus(dialog)
         s.sync()
         self.wait(lambda: s.has_focus(dialog), "the save dialog taking the focus")
@@ -127,8 +127,7 @@ class Session:
             self.expecting_report = True
             s.click(*at(xd.centre("Start")))
             s.sync()
-            self.wait(lambda: self.one(xd.REPORT_CAPTION), "the error report")
-            report = self.one(xd.REPORT_CAPTION)
+            report = self.wait(lambda: self.one(xd.REPORT_CAPTION), "the error report")
             s.focus(report)
             s.sync()
             self.wait(lambda: s.has_focus(report), "the report taking the focus")
