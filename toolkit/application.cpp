@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -8,6 +9,7 @@
 #include <QWindow>
 
 #include <sys/mman.h>
+#include <xcb/xcb.h>
 
 #include <cctype>
 #include <cstdio>
@@ -38,11 +40,29 @@ void* Reserve(std::size_t bytes) noexcept
 // (outside Fire/Guard) is stopped here and reported like any other.
 class GuardedApplication : public QApplication {
 public:
+    // What the user does may open a window inside Qt, beyond our reach (the
+    // file dialog's completion list, a menu): room for one is checked first.
+    static bool OpensWindows(const QEvent* event)
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
     bool notify(QObject* receiver, QEvent* event) override
     {
         try {
+            if (OpensWindows(event) && Application && !Application->OutOfMemory())
+                EnsureRoomForWindow();
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
             if (Application)
@@ -53,6 +73,37 @@ public:
         }
         return false;
     }
+};
+
+// A key pressed for the first time in a text field makes the window system
+// layer build the keyboard's compose table, which faults where memory runs
+// out on the way; this happens before any of Qt's events.  Without room
+// for it the key is dropped and running out of memory handled, after the
+// window system's event.
+class RoomForKeys : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (pending_ || !Application || Application->OutOfMemory() || type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+            return false;
+        try {
+            EnsureRoomForWindow();
+            return false;
+        } catch (const std::bad_alloc&) {
+            pending_ = true;
+            QTimer::singleShot(0, [] {
+                if (Application)
+                    Application->HandleException(std::bad_alloc());
+            });
+            return true;
+        }
+    }
+
+private:
+    bool pending_ = false;
 };
 
 // Without a window manager a click gives its window the focus only because
@@ -106,12 +157,13 @@ void DropStaleFocusLinks(QWidget* box)
 
 } // namespace
 
-void EnsureRoomForWindow()
+void EnsureRoomForWindow(std::size_t before)
 {
-    void* room = Reserve(kWindowRoom);
+    const std::size_t bytes = kWindowRoom + before;
+    void* room = Reserve(bytes);
     if (!room)
         throw std::bad_alloc();
-    ::munmap(room, kWindowRoom);
+    ::munmap(room, bytes);
 }
 
 std::string TApplication::TitleFromPath(const std::string& path)
@@ -134,6 +186,8 @@ TApplication::TApplication(int& argc, char** argv) : qt_(std::make_unique<Guarde
     // visible window (say the view window minimised, the panel closed) must not.
     qt_->setQuitOnLastWindowClosed(false);
     qt_->installEventFilter(new ClickTakesFocus(qt_.get()));
+    static RoomForKeys roomForKeys;
+    qt_->installNativeEventFilter(&roomForKeys);
     reserve_ = Reserve(kWindowRoom);
 }
 
@@ -335,6 +389,9 @@ void TApplication::Report(const std::string& text) noexcept
             if (active && active->isVisible() && QApplication::activeWindow() != active)
                 active->activateWindow();
         });
+    } catch (const std::bad_alloc&) {
+        // No room for the report: unseen, it would leave the user waiting.
+        HandleOutOfMemory();
     } catch (...) {
         // The report itself failed; the program goes on regardless.
     }

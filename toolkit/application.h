@@ -128,7 +128,10 @@ private:
 // store without checking the result (a failed allocation is written through
 // as a null pointer), so where less address space is left than a window
 // takes (under a limit such as ulimit -v) this throws std::bad_alloc first.
-void EnsureRoomForWindow();
+// `before`: what is still to be built before the window is created, such as
+// a dialog's widgets and threads; Qt's constructors cannot take a bad_alloc
+// thrown through them (half-built widgets stay registered).
+void EnsureRoomForWindow(std::size_t before = 0);
 
 // The one application object of the process (set by the constructor).
 extern TApplication* Application;
