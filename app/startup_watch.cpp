@@ -32,16 +32,8 @@ Watch* watch = nullptr;
 
 QtMessageHandler beforeOutOfMemoryWatch = nullptr;
 
-void OutOfMemoryWatch(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (SaysOutOfMemory(text))
-        EndOutOfMemory();
-    if (beforeOutOfMemoryWatch)
-        beforeOutOfMemoryWatch(type, context, text);
-}
-
 // Whether less address space is left than the windows need to go on from a
-// failed start-up (under a limit such as ulimit -v).  Only reserved, never
+// failed start-up or a warning (under a limit such as ulimit -v).  Only reserved, never
 // used: without such a limit this always succeeds.
 bool AddressSpaceShort()
 {
@@ -51,6 +43,19 @@ bool AddressSpaceShort()
         return errno == ENOMEM;
     ::munmap(probe, kProbe);
     return false;
+}
+
+void OutOfMemoryWatch(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    // With the address space nearly used up, a warning is taken for memory
+    // that ran out: Qt says so in many words ("Paint device returned engine
+    // == 0", "failed to create compose table") and goes on without what it
+    // could not make, to fault later.
+    const bool warning = type == QtWarningMsg || type == QtCriticalMsg;
+    if (SaysOutOfMemory(text) || (warning && AddressSpaceShort()))
+        EndOutOfMemory();
+    if (beforeOutOfMemoryWatch)
+        beforeOutOfMemoryWatch(type, context, text);
 }
 
 // What no display could be opened with, as far as the environment tells.
@@ -88,8 +93,11 @@ bool SaysOutOfMemory(const QString& text)
 {
     // Qt names the system's reason when it cannot map or load something.
     static const QString noMemory = QString::fromLocal8Bit(std::strerror(ENOMEM));
+    // FreeType's error 0x40 is its out of memory; Qt then draws without the
+    // glyph.
     return text.contains(noMemory) || text.contains(QLatin1String("out of memory"), Qt::CaseInsensitive) ||
-           text.startsWith(QLatin1String("QThread::start: Thread creation error"));
+           text.startsWith(QLatin1String("QThread::start: Thread creation error")) ||
+           text.startsWith(QLatin1String("load glyph failed err=40 "));
 }
 
 void EndOnQtOutOfMemory()

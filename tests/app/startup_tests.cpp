@@ -203,6 +203,7 @@ TEST(StartUpDeathTest, QtSayingMemoryRanOutEndsTheProcessAtOnce)
     const char* const messages[] = {
         "QThread::start: Thread creation error (Resource temporarily unavailable)",
         "QImage: out of memory, returning null image",
+        "load glyph failed err=40 face=0x55b1914e4cf0, glyph=49",
         noMemory.c_str(),
     };
     for (const char* message : messages) {
@@ -242,6 +243,29 @@ TEST(StartUpDeathTest, AFatalStartWithTheAddressSpaceUsedUpIsOutOfMemory)
         ::testing::ExitedWithCode(1), "^palvoran: out of memory\n$");
 }
 
+// Qt's warnings that it went on without what it could not make, worded in
+// no telling way, with the address space nearly used up; with room left the
+// same warning passes on.
+void WarnWithAddressSpace(bool usedUp)
+{
+    EndOnQtOutOfMemory();
+    if (usedUp) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        SetLimit(RLIMIT_AS,
+                 static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{4} << 20));
+    }
+    qWarning("QPainter::begin: Paint device returned engine == 0, type: 2");
+    std::_Exit(9);
+}
+
+TEST(StartUpDeathTest, AWarningWithTheAddressSpaceUsedUpIsOutOfMemory)
+{
+    EXPECT_EXIT(WarnWithAddressSpace(true), ::testing::ExitedWithCode(1), "^palvoran: out of memory\n$");
+    EXPECT_EXIT(WarnWithAddressSpace(false), ::testing::ExitedWithCode(9),
+                "Paint device returned engine == 0");
+}
+
 std::vector<std::pair<QtMsgType, QString>> gMessages;
 
 TEST(StartUpTest, MessagesOfASuccessfulStartAreHeldThenPassedOn)
@@ -271,9 +295,12 @@ TEST(StartUpTest, OtherMessagesPassTheOutOfMemoryWatch)
     });
     EndOnQtOutOfMemory();
     qWarning("QThread::start: started twice");
+    // FreeType's error 0x14, not its out of memory (0x40).
+    qWarning("load glyph failed err=14 face=0x1, glyph=4");
     qInstallMessageHandler(nullptr);
     const std::vector<std::pair<QtMsgType, QString>> expected{
-        {QtWarningMsg, "QThread::start: started twice"}};
+        {QtWarningMsg, "QThread::start: started twice"},
+        {QtWarningMsg, "load glyph failed err=14 face=0x1, glyph=4"}};
     EXPECT_EQ(gMessages, expected);
 }
 
