@@ -148,6 +148,13 @@ class Session:
             pass
         except xd.Failure as failure:
             problem = str(failure)
+        except error.XError as failure:
+            # A window went away between two requests about it: the program
+            # ending does that; it must then have ended by the deadline.
+            try:
+                self.proc.wait(timeout=HANG_S)
+            except subprocess.TimeoutExpired:
+                problem = "a window went away, the program did not end: %s" % failure
         finally:
             if self.proc.poll() is None:
                 self.proc.kill()
@@ -187,7 +194,12 @@ def main():
         print("%s: %s (%s)" % (limit, verdict, detail), flush=True)
         # Nothing of a session may be left on the screen for the next.
         deadline = time.monotonic() + HANG_S
-        while any(screen.windows(c) for c in (xd.PANEL_CAPTION, xd.VIEW_CAPTION, xd.REPORT_CAPTION)):
+        while True:
+            try:
+                if not any(screen.windows(c) for c in (xd.PANEL_CAPTION, xd.VIEW_CAPTION, xd.REPORT_CAPTION)):
+                    break
+            except error.XError:
+                pass  # one going away as it was looked at
             if time.monotonic() > deadline:
                 raise xd.Failure("windows left on the screen after %s" % limit)
             time.sleep(0.05)
