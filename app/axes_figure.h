@@ -21,9 +21,9 @@ struct AxesLabel {
 };
 
 struct AxesFigure {
-    bool valid = false;              // false until a drawing has set the mapping
-    AxesPoint origin;                // the image of the origin, in pixels (centres at half units)
-    std::array<AxesPoint, 3> ends;   // where each axis image ends
+    bool valid = false;            // false until a drawing has set the mapping
+    AxesPoint origin;              // the image of the origin, in pixels (centres at half units)
+    std::array<AxesPoint, 3> ends; // where each axis image ends
     // The two strokes of each end's arrowhead, from the end to these points;
     // both at the end itself for an axis whose image is a point.
     std::array<std::array<AxesPoint, 2>, 3> heads;

@@ -26,8 +26,11 @@ void EndOnOutOfMemory();
 
 // Descriptors the process opens beyond those it inherits, measured with
 // some room: the windows on X (the connection, the event loop's wake-up
-// descriptors, the files Qt reads while it starts), and --render.
-constexpr int kWindowDescriptors = 8;
+// descriptors, the files Qt reads while it starts, and in a session with a
+// save through the file dialog and an error report the dialog's threads,
+// the shared memory segments, the keyboard's compose table; 11 were the
+// least such a session ran with), and --render.
+constexpr int kWindowDescriptors = 16;
 constexpr int kRenderDescriptors = 4;
 
 // Whether `needed` descriptors can still be opened under the limit

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/mman.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +27,36 @@ struct HeldMessage {
 
 struct Watch {
     std::vector<HeldMessage> held;
-    bool outOfMemory = false;
 };
 Watch* watch = nullptr;
+
+QtMessageHandler beforeOutOfMemoryWatch = nullptr;
+
+// Whether less address space is left than the windows need to go on from a
+// failed start-up or a warning (under a limit such as ulimit -v).  Only reserved, never
+// used: without such a limit this always succeeds.
+bool AddressSpaceShort()
+{
+    constexpr std::size_t kProbe = std::size_t{32} << 20;
+    void* probe = ::mmap(nullptr, kProbe, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED)
+        return errno == ENOMEM;
+    ::munmap(probe, kProbe);
+    return false;
+}
+
+void OutOfMemoryWatch(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    // With the address space nearly used up, a warning is taken for memory
+    // that ran out: Qt says so in many words ("Paint device returned engine
+    // == 0", "failed to create compose table") and goes on without what it
+    // could not make, to fault later.
+    const bool warning = type == QtWarningMsg || type == QtCriticalMsg;
+    if (SaysOutOfMemory(text) || (warning && AddressSpaceShort()))
+        EndOutOfMemory();
+    if (beforeOutOfMemoryWatch)
+        beforeOutOfMemoryWatch(type, context, text);
+}
 
 // What no display could be opened with, as far as the environment tells.
 std::string DisplayTried()
@@ -42,15 +71,13 @@ std::string DisplayTried()
 
 void WatchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    // Qt names the system's reason when it cannot map or load something.
-    const QString noMemory = QString::fromLocal8Bit(std::strerror(ENOMEM));
-    if (text.contains(noMemory))
-        watch->outOfMemory = true;
+    if (SaysOutOfMemory(text))
+        EndOutOfMemory();
     if (type != QtFatalMsg) {
         watch->held.push_back({type, context.file, context.function, context.category, context.line, text});
         return;
     }
-    if (watch->outOfMemory)
+    if (AddressSpaceShort())
         EndOutOfMemory();
     const std::string line = "palvoran: no display could be opened (" + DisplayTried() +
                              "); to draw without one use palvoran --render FILE, or start the "
@@ -61,6 +88,24 @@ void WatchMessage(QtMsgType type, const QMessageLogContext& context, const QStri
 }
 
 } // namespace
+
+bool SaysOutOfMemory(const QString& text)
+{
+    // Qt names the system's reason when it cannot map or load something.
+    static const QString noMemory = QString::fromLocal8Bit(std::strerror(ENOMEM));
+    // FreeType's error 0x40 is its out of memory; Qt then draws without the
+    // glyph.
+    return text.contains(noMemory) || text.contains(QLatin1String("out of memory"), Qt::CaseInsensitive) ||
+           text.startsWith(QLatin1String("QThread::start: Thread creation error")) ||
+           text.startsWith(QLatin1String("load glyph failed err=40 "));
+}
+
+void EndOnQtOutOfMemory()
+{
+    // The reason's text is made now: there may be no memory for it later.
+    SaysOutOfMemory(QString());
+    beforeOutOfMemoryWatch = qInstallMessageHandler(OutOfMemoryWatch);
+}
 
 StartUpWatch::StartUpWatch()
 {

@@ -91,6 +91,24 @@ private:
     QSpinBox* scale_;
 };
 
+// What building a file or print dialog takes in address space, with room:
+// the file dialog starts a thread (its stack, 8 MB by default) and fills a
+// model of the directory.
+constexpr std::size_t kDialogBuilding = std::size_t{16} << 20;
+
+// The room the dialog's window takes is checked again once the dialog is
+// built: building it may have used up more than foreseen.  Without that
+// room the dialog goes and bad_alloc is thrown.
+void ShowableOrGone(QDialog* dialog)
+{
+    try {
+        tk::EnsureRoomForWindow();
+    } catch (...) {
+        delete dialog;
+        throw;
+    }
+}
+
 } // namespace
 
 ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
@@ -143,7 +161,9 @@ void ViewerActions::SavePictureAs()
 {
     // On the heap: the view window may be destroyed while the dialog is open,
     // and its children, this object and the dialog, with it.
+    tk::EnsureRoomForWindow(kDialogBuilding);
     const QPointer<SaveDialog> dialog = new SaveDialog(&view_);
+    ShowableOrGone(dialog);
     const int result = dialog->exec();
     if (!dialog)
         return;
@@ -181,10 +201,8 @@ void ViewerActions::SavePictureAs()
 void ViewerActions::CopyPicture()
 {
     // A copy of its own: the bitmap changes with the next drawing.
-    tk::Application->Guard([this] {
-        QGuiApplication::clipboard()->setImage(
-            tk::ImageOf(view_.Image->Picture().Bitmap()).convertToFormat(QImage::Format_RGB888));
-    });
+    tk::Application->Guard(
+        [this] { QGuiApplication::clipboard()->setImage(tk::RgbCopyOf(view_.Image->Picture().Bitmap())); });
 }
 
 std::optional<VectorPicture> ViewerActions::ShownVectorPicture()
@@ -217,7 +235,9 @@ void ViewerActions::Print()
 {
     QPrinter printer(QPrinter::HighResolution);
     // On the heap, as the save dialog: the window may go while it is open.
+    tk::EnsureRoomForWindow(kDialogBuilding);
     const QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, &view_);
+    ShowableOrGone(dialog);
     const int result = dialog->exec();
     if (!dialog)
         return;
@@ -229,8 +249,7 @@ void ViewerActions::Print()
 void ViewerActions::PrintTo(QPrinter& printer)
 {
     tk::Application->Guard([this, &printer] {
-        const QImage raster =
-            tk::ImageOf(view_.Image->Picture().Bitmap()).convertToFormat(QImage::Format_RGB888);
+        const QImage raster = tk::RgbCopyOf(view_.Image->Picture().Bitmap());
         const std::string failure = PrintPage(printer, ShownVectorPicture(), raster);
         if (!failure.empty())
             throw std::runtime_error(failure);

@@ -1,11 +1,15 @@
 #include "application.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <sys/mman.h>
+#include <xcb/xcb.h>
 
 #include <cctype>
 #include <cstdio>
@@ -21,15 +25,44 @@ TApplication* Application = nullptr;
 
 namespace {
 
+// What a window takes in address space when it is created, with room: its
+// icon in every size, its backing store and the shared memory segment it is
+// shown through, the widgets' own data.  The reserve is as large.
+constexpr std::size_t kWindowRoom = std::size_t{8} << 20;
+
+void* Reserve(std::size_t bytes) noexcept
+{
+    void* p = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
 // Qt must never see an exception: one that escapes an event handler anyway
 // (outside Fire/Guard) is stopped here and reported like any other.
 class GuardedApplication : public QApplication {
 public:
+    // What the user does may open a window inside Qt, beyond our reach (the
+    // file dialog's completion list, a menu): room for one is checked first.
+    static bool OpensWindows(const QEvent* event)
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
     bool notify(QObject* receiver, QEvent* event) override
     {
         try {
+            if (OpensWindows(event) && Application && !Application->OutOfMemory())
+                EnsureRoomForWindow();
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
             if (Application)
@@ -40,6 +73,37 @@ public:
         }
         return false;
     }
+};
+
+// A key pressed for the first time in a text field makes the window system
+// layer build the keyboard's compose table, which faults where memory runs
+// out on the way; this happens before any of Qt's events.  Without room
+// for it the key is dropped and running out of memory handled, after the
+// window system's event.
+class RoomForKeys : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (pending_ || !Application || Application->OutOfMemory() || type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+            return false;
+        try {
+            EnsureRoomForWindow();
+            return false;
+        } catch (const std::bad_alloc&) {
+            pending_ = true;
+            QTimer::singleShot(0, [] {
+                if (Application)
+                    Application->HandleException(std::bad_alloc());
+            });
+            return true;
+        }
+    }
+
+private:
+    bool pending_ = false;
 };
 
 // Without a window manager a click gives its window the focus only because
@@ -93,6 +157,15 @@ void DropStaleFocusLinks(QWidget* box)
 
 } // namespace
 
+void EnsureRoomForWindow(std::size_t before)
+{
+    const std::size_t bytes = kWindowRoom + before;
+    void* room = Reserve(bytes);
+    if (!room)
+        throw std::bad_alloc();
+    ::munmap(room, bytes);
+}
+
 std::string TApplication::TitleFromPath(const std::string& path)
 {
     std::string name = path.substr(path.find_last_of('/') + 1);
@@ -113,6 +186,9 @@ TApplication::TApplication(int& argc, char** argv) : qt_(std::make_unique<Guarde
     // visible window (say the view window minimised, the panel closed) must not.
     qt_->setQuitOnLastWindowClosed(false);
     qt_->installEventFilter(new ClickTakesFocus(qt_.get()));
+    static RoomForKeys roomForKeys;
+    qt_->installNativeEventFilter(&roomForKeys);
+    reserve_ = Reserve(kWindowRoom);
 }
 
 TApplication::~TApplication()
@@ -120,6 +196,8 @@ TApplication::~TApplication()
     DestroyForms();
     reportBoxes_.clear();
     qt_.reset();
+    if (reserve_)
+        ::munmap(reserve_, kWindowRoom);
     if (Application == this)
         Application = nullptr;
 }
@@ -251,6 +329,10 @@ void TApplication::HandleOutOfMemory() noexcept
     if (outOfMemory_)
         return;
     outOfMemory_ = true;
+    if (reserve_) {
+        ::munmap(reserve_, kWindowRoom);
+        reserve_ = nullptr;
+    }
     Report("Out of memory.");
     Terminate();
 }
@@ -282,8 +364,10 @@ void TApplication::Report(const std::string& text) noexcept
         // report costs the window system memory that it never quite returns,
         // and a box set up afresh makes a new icon and a new button whose
         // pixmaps the pixmap cache keeps.
-        if (reportDepth_ == reportBoxes_.size())
+        if (reportDepth_ == reportBoxes_.size()) {
+            EnsureRoomForWindow();
             reportBoxes_.push_back(MakeReportBox());
+        }
         QMessageBox* box = reportBoxes_[reportDepth_].get();
         struct Nested {
             std::size_t& depth;
@@ -305,6 +389,9 @@ void TApplication::Report(const std::string& text) noexcept
             if (active && active->isVisible() && QApplication::activeWindow() != active)
                 active->activateWindow();
         });
+    } catch (const std::bad_alloc&) {
+        // No room for the report: unseen, it would leave the user waiting.
+        HandleOutOfMemory();
     } catch (...) {
         // The report itself failed; the program goes on regardless.
     }

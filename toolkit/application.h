@@ -119,7 +119,19 @@ private:
     // The report boxes, one for each depth of reports within reports.
     std::vector<std::unique_ptr<QMessageBox>> reportBoxes_;
     std::size_t reportDepth_ = 0;
+    // Address space put aside at start-up and given back when memory runs
+    // out, so that the report can still be shown.  Reserved, never used.
+    void* reserve_ = nullptr;
 };
+
+// A window is about to be created.  Qt allocates its icon and its backing
+// store without checking the result (a failed allocation is written through
+// as a null pointer), so where less address space is left than a window
+// takes (under a limit such as ulimit -v) this throws std::bad_alloc first.
+// `before`: what is still to be built before the window is created, such as
+// a dialog's widgets and threads; Qt's constructors cannot take a bad_alloc
+// thrown through them (half-built widgets stay registered).
+void EnsureRoomForWindow(std::size_t before = 0);
 
 // The one application object of the process (set by the constructor).
 extern TApplication* Application;

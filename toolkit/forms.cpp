@@ -37,6 +37,8 @@ void TForm::Construct()
     // A form shown as it is created becomes the active window, so the last
     // one created is active when start-up ends.
     if (designVisible_) {
+        if (!testAttribute(Qt::WA_WState_Created))
+            EnsureRoomForWindow();
         show();
         activateWindow();
     }

@@ -24,6 +24,17 @@ using core::TRgb;
 // bitmap's size changes.  Null for an empty bitmap.
 QImage ImageOf(const TBitmap& bitmap);
 
+// Qt paints an image on the calling thread only while it has fewer than 96
+// rows and fewer than twice 65,536 pixels; a larger one it converts and
+// blends in parts on its global thread pool and waits for them, for ever if
+// the pool cannot start a thread (memory short).  The rows of a band
+// `width` pixels wide that stays below both (at least one row).
+int BandRows(int width);
+
+// A copy of the bitmap in Format_RGB888, made on this thread.  Throws
+// std::bad_alloc when there is no memory for it.
+QImage RgbCopyOf(const TBitmap& bitmap);
+
 class TPicture {
 public:
     TPicture();

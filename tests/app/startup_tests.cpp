@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -192,6 +193,79 @@ TEST(StartUpDeathTest, QtFatalStartUpErrorsBecomeOneLine)
     }
 }
 
+// Where Qt says that memory or a thread could not be had it goes on with a
+// null image or waits for ever for the thread: the process ends there, in
+// start-up and after it.
+TEST(StartUpDeathTest, QtSayingMemoryRanOutEndsTheProcessAtOnce)
+{
+    const std::string noMemory =
+        std::string("qt.qpa.xcb: failed to mmap segment (12: ") + std::strerror(ENOMEM) + ")";
+    const char* const messages[] = {
+        "QThread::start: Thread creation error (Resource temporarily unavailable)",
+        "QImage: out of memory, returning null image",
+        "load glyph failed err=40 face=0x55b1914e4cf0, glyph=49",
+        noMemory.c_str(),
+    };
+    for (const char* message : messages) {
+        SCOPED_TRACE(message);
+        for (const bool startingUp : {true, false}) {
+            EXPECT_EXIT(
+                {
+                    EndOnQtOutOfMemory();
+                    std::unique_ptr<StartUpWatch> watch;
+                    if (startingUp)
+                        watch = std::make_unique<StartUpWatch>();
+                    qWarning("%s", message);
+                    std::_Exit(9);
+                },
+                ::testing::ExitedWithCode(1), "^palvoran: out of memory\n$");
+        }
+    }
+}
+
+// A library that cannot be mapped makes Qt report a platform plugin that
+// could not be loaded; with the address space nearly used up that is
+// memory, not a missing display.
+TEST(StartUpDeathTest, AFatalStartWithTheAddressSpaceUsedUpIsOutOfMemory)
+{
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":0", 1);
+            unsetenv("QT_QPA_PLATFORM");
+            StartUpWatch watch;
+            long pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            SetLimit(RLIMIT_AS, static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                                    (rlim_t{4} << 20));
+            qWarning("Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found.");
+            qFatal("%s", kQtFatal);
+        },
+        ::testing::ExitedWithCode(1), "^palvoran: out of memory\n$");
+}
+
+// Qt's warnings that it went on without what it could not make, worded in
+// no telling way, with the address space nearly used up; with room left the
+// same warning passes on.
+void WarnWithAddressSpace(bool usedUp)
+{
+    EndOnQtOutOfMemory();
+    if (usedUp) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        SetLimit(RLIMIT_AS,
+                 static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{4} << 20));
+    }
+    qWarning("QPainter::begin: Paint device returned engine == 0, type: 2");
+    std::_Exit(9);
+}
+
+TEST(StartUpDeathTest, AWarningWithTheAddressSpaceUsedUpIsOutOfMemory)
+{
+    EXPECT_EXIT(WarnWithAddressSpace(true), ::testing::ExitedWithCode(1), "^palvoran: out of memory\n$");
+    EXPECT_EXIT(WarnWithAddressSpace(false), ::testing::ExitedWithCode(9),
+                "Paint device returned engine == 0");
+}
+
 std::vector<std::pair<QtMsgType, QString>> gMessages;
 
 TEST(StartUpTest, MessagesOfASuccessfulStartAreHeldThenPassedOn)
@@ -210,6 +284,23 @@ TEST(StartUpTest, MessagesOfASuccessfulStartAreHeldThenPassedOn)
     qInstallMessageHandler(nullptr);
     const std::vector<std::pair<QtMsgType, QString>> expected{
         {QtWarningMsg, "one"}, {QtInfoMsg, "two"}, {QtCriticalMsg, "three"}};
+    EXPECT_EQ(gMessages, expected);
+}
+
+TEST(StartUpTest, OtherMessagesPassTheOutOfMemoryWatch)
+{
+    gMessages.clear();
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        gMessages.emplace_back(type, text);
+    });
+    EndOnQtOutOfMemory();
+    qWarning("QThread::start: started twice");
+    // FreeType's error 0x14, not its out of memory (0x40).
+    qWarning("load glyph failed err=14 face=0x1, glyph=4");
+    qInstallMessageHandler(nullptr);
+    const std::vector<std::pair<QtMsgType, QString>> expected{
+        {QtWarningMsg, "QThread::start: started twice"},
+        {QtWarningMsg, "load glyph failed err=14 face=0x1, glyph=4"}};
     EXPECT_EQ(gMessages, expected);
 }
 

@@ -430,6 +430,26 @@ TEST_F(TApplicationOutOfMemory, EveryWayToTheBoundaryEndsTheProgram)
     EXPECT_FALSE(tk::Application->OutOfMemory());
 }
 
+// An error whose report finds no room for its window would go unseen and
+// leave the user waiting: it ends the program as out of memory.
+TEST_F(TApplicationOutOfMemory, AReportWithoutRoomIsOutOfMemory)
+{
+    HostForm* form = nullptr;
+    tk::Application->CreateForm(form);
+    tk::Application->SetErrorReporter([this](const std::string& caption, const std::string& text) {
+        if (text != "Out of memory.")
+            throw std::bad_alloc();
+        reports.push_back({caption, text});
+    });
+    tk::Application->Guard([] { throw std::runtime_error("Invalid range."); });
+    EXPECT_TRUE(tk::Application->OutOfMemory());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, "Out of memory.");
+    QObject context;
+    QTimer::singleShot(10000, &context, [] { tk::Application->Terminate(); });
+    EXPECT_EQ(tk::Application->Run(), tk::TApplication::kOutOfMemoryStatus);
+}
+
 TEST_F(TApplicationOutOfMemory, AHandlerInTheLoopEndsItWithTheStatus)
 {
     HostForm* form = nullptr;

@@ -4,8 +4,11 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -304,6 +307,78 @@ TEST(TImage, ShowsItsBitmapUnscaledAtTheTopLeftCorner)
     image.Canvas().MoveTo(0, 2);
     image.Canvas().LineTo(3, 2);
     EXPECT_EQ(image.grab().toImage().pixelColor(3, 2), QColor(255, 0, 0));
+}
+
+// Holds the global thread pool's one thread until released: a task Qt hands
+// to the pool meanwhile waits, as it would for ever where no thread can be
+// started.  Held for 5 s at most, so that a test that fails still ends.
+class BusyThreadPool {
+public:
+    BusyThreadPool() : maxThreads_(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        pool->setMaxThreadCount(1);
+        pool->start([this] {
+            started_.release();
+            if (!release_.tryAcquire(1, 5000))
+                heldToTheEnd_ = true;
+        });
+        started_.acquire();
+    }
+    ~BusyThreadPool()
+    {
+        release_.release();
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(maxThreads_);
+    }
+    // Whether something waited for the pool until the hold ran out.
+    bool Waited()
+    {
+        release_.release();
+        QThreadPool::globalInstance()->waitForDone();
+        return heldToTheEnd_;
+    }
+
+private:
+    int maxThreads_;
+    QSemaphore started_, release_;
+    std::atomic<bool> heldToTheEnd_{false};
+};
+
+// A picture of the view window's size is painted and copied on the calling
+// thread: Qt would convert it in parts on its thread pool and wait for them.
+TEST(TImage, PaintsAndCopiesALargePictureWithoutQtsThreadPool)
+{
+    QWidget window;
+    window.resize(520, 520);
+    tk::TImage image(&window);
+    tk::SetBounds(&image, 0, 0, 500, 505);
+    tk::TBitmap& bmp = image.Picture().Bitmap();
+    bmp.SetPixelFormat(tk::TPixelFormat::pf24bit);
+    bmp.SetWidth(500);
+    bmp.SetHeight(505);
+    for (int r = 0; r < 505; ++r)
+        for (int c = 0; c < 500; ++c)
+            tk::StorePixel(bmp.ScanLine(r), static_cast<std::size_t>(c), static_cast<std::uint8_t>(c),
+                           static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(c + r));
+
+    QImage shot;
+    QImage copy;
+    {
+        BusyThreadPool busy;
+        shot = image.grab().toImage();
+        copy = tk::RgbCopyOf(bmp);
+        EXPECT_FALSE(busy.Waited());
+    }
+    ASSERT_EQ(shot.size(), QSize(500, 505));
+    ASSERT_EQ(copy.format(), QImage::Format_RGB888);
+    ASSERT_EQ(copy.size(), QSize(500, 505));
+    for (int r = 0; r < 505; r += 7)
+        for (int c = 0; c < 500; c += 3) {
+            const QColor want(c & 0xFF, r & 0xFF, (c + r) & 0xFF);
+            ASSERT_EQ(shot.pixelColor(c, r), want) << c << "," << r;
+            ASSERT_EQ(copy.pixelColor(c, r), want) << c << "," << r;
+        }
 }
 
 // ---------------------------------------------------------------------------
