@@ -45,5 +45,5 @@ int main(int argc, char** argv)
     case CommandLine::Action::Windows:
         break;
     }
-    return StartWindows(argv);
+    return ExecWindowsProgram(argv);
 }

@@ -9,8 +9,8 @@
 #include "pictures/picture_file.h"
 #include "pictures/vector_picture.h"
 
-Rendering Draw(const CommandLine& request, core::PolylineObserver* observer,
-               const core::DrawingOptions& options)
+Rendering DrawRequest(const CommandLine& request, core::PolylineObserver* observer,
+                      const core::DrawingOptions& options)
 {
     core::Inputs inputs;
     inputs.x1 = request.x1.value_or(inputs.x1);
@@ -20,7 +20,7 @@ Rendering Draw(const CommandLine& request, core::PolylineObserver* observer,
     inputs.beta = request.beta.value_or(inputs.beta);
     inputs.fieldsLeft = request.x1 || request.x2 || request.y1;
     Rendering result;
-    result.picture = std::make_unique<core::Picture>(core::kPictureWidth, core::kPictureHeight);
+    result.picture = std::make_unique<core::OwnedPicture>(core::kPictureWidth, core::kPictureHeight);
     result.picture->Observer = observer;
     result.error = core::DrawAsTyped(*result.picture, inputs, options);
     result.picture->Observer = nullptr;
@@ -37,7 +37,7 @@ int Render(const CommandLine& request)
         request.file == "-" ? std::optional(PictureFormat::Png) : PictureFormatOf(request.file);
     const bool vector = format && IsVector(*format);
     PolylineRecorder recorder;
-    Rendering rendering = Draw(request, vector ? &recorder : nullptr, options);
+    Rendering rendering = DrawRequest(request, vector ? &recorder : nullptr, options);
     if (!rendering.error.empty()) {
         std::cerr << rendering.error << '\n';
         return 1;

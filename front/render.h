@@ -14,12 +14,12 @@
 // is then no picture of the windows: it is left as the error found it).
 // Throws std::bad_alloc when memory runs out.
 struct Rendering {
-    std::unique_ptr<core::Picture> picture;
+    std::unique_ptr<core::OwnedPicture> picture;
     std::string error;
 };
 // `observer`, if given, is told of every polyline of the drawing.
-Rendering Draw(const CommandLine& request, core::PolylineObserver* observer = nullptr,
-               const core::DrawingOptions& options = {});
+Rendering DrawRequest(const CommandLine& request, core::PolylineObserver* observer = nullptr,
+                      const core::DrawingOptions& options = {});
 
 // Draws `request` and writes the picture to its file ("-": PNG on standard
 // output): a raster picture, with the axes over it and enlarged as asked,

@@ -51,7 +51,7 @@ std::vector<std::string> WindowsProgramPlaces(const char* self, int& selfError)
     return {dir + kWindowsProgram, dir + PALVORAN_WINDOWS_DIR + "/" + kWindowsProgram};
 }
 
-int StartWindows(char** argv)
+int ExecWindowsProgram(char** argv)
 {
     int selfError = 0;
     const std::vector<std::string> places = WindowsProgramPlaces("/proc/self/exe", selfError);

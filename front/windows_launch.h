@@ -19,4 +19,4 @@ std::vector<std::string> WindowsProgramPlaces(const char* self, int& selfError);
 // Replaces the process with the windows' program.  Returns only when that
 // cannot be done, after saying why in one line on standard error (out of
 // memory in the usual words); the exit status is then 1.
-int StartWindows(char** argv);
+int ExecWindowsProgram(char** argv);

@@ -197,7 +197,7 @@ std::optional<VectorPicture> ViewerActions::ShownVectorPicture()
         return std::nullopt;
     // The segments are not kept by the drawing shown: it is drawn again from
     // its inputs, with its polylines recorded, into a picture of its own.
-    core::Picture again(view_.ImageWidth(), view_.ImageHeight());
+    core::OwnedPicture again(view_.ImageWidth(), view_.ImageHeight());
     again.X1 = drawn->x1;
     again.X2 = drawn->x2;
     again.Y1 = drawn->y1;

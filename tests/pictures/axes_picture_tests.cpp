@@ -16,7 +16,7 @@ TEST(AxesPicture, AxisLinesRunAsTheAxonometryMapsTheAxes)
     } cases[] = {{20, 30}, {75, 10}, {45, 80}, {200, 40}};
     for (const auto& c : cases) {
         DrawnPicture drawn(-1, 1, -1, c.alfa, c.beta, false);
-        core::Picture& p = *drawn.picture;
+        core::OwnedPicture& p = *drawn.picture;
         const AxesFigure figure = AxesFigureOf(p);
         ASSERT_TRUE(figure.valid);
         DrawAxes(p.Bitmap(), figure);
@@ -65,7 +65,7 @@ TEST(AxesPicture, OnlyTheFigureChangesThePicture)
         }
     EXPECT_GT(changed, 500);
     // Nothing drawn yet: no figure.
-    core::Picture blank(500, 505);
+    core::OwnedPicture blank(500, 505);
     EXPECT_FALSE(AxesFigureOf(blank).valid);
 }
 

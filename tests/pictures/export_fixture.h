@@ -7,13 +7,13 @@
 #include "pictures/vector_picture.h"
 
 struct DrawnPicture {
-    std::unique_ptr<core::Picture> picture = std::make_unique<core::Picture>(500, 505);
+    std::unique_ptr<core::OwnedPicture> picture = std::make_unique<core::OwnedPicture>(500, 505);
     PolylineRecorder recorder;
 
     // Throws the run time's errors as the drawing raises them.
     DrawnPicture(double x1, double x2, double y1, double alfa, double beta, bool record = true)
     {
-        core::Picture& p = *picture;
+        core::OwnedPicture& p = *picture;
         p.X1 = x1;
         p.X2 = x2;
         p.Y1 = y1;

@@ -365,7 +365,7 @@ TEST_F(PictureFileTest, EveryFormatIsLosslessForAnyPixels)
     };
     for (const auto& [width, height] :
          {std::pair{1, 1}, {2, 3}, {3, 2}, {7, 5}, {1, 9}, {9, 1}, {500, 505}}) {
-        core::Picture picture(width, height);
+        core::OwnedPicture picture(width, height);
         core::TBitmap& bitmap = picture.Bitmap();
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)

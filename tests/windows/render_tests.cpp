@@ -602,7 +602,7 @@ TEST_F(RenderAgainstWindowsTest, EveryInputGivesThePictureOrTheMessageOfTheWindo
                      Quoted(c.y1.value_or("(none)")) + " " + Quoted(c.alfa.value_or("(none)")) + " " +
                      Quoted(c.beta.value_or("(none)")));
         const auto [message, picture] = Windows(c);
-        const Rendering rendering = Draw(c);
+        const Rendering rendering = DrawRequest(c);
         EXPECT_EQ(rendering.error, message);
         if (message.empty()) {
             EXPECT_TRUE(BytesOf(rendering.picture->Bitmap()) == picture) << "the pictures differ";
@@ -617,7 +617,7 @@ TEST_F(RenderAgainstWindowsTest, TheComparisonSeesOnePixel)
 {
     const CommandLine c = Request(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     const std::string windows = Windows(c).second;
-    const Rendering rendering = Draw(c);
+    const Rendering rendering = DrawRequest(c);
     core::StorePixel(rendering.picture->Bitmap().ScanLine(250), 250, 1, 2, 3);
     EXPECT_FALSE(BytesOf(rendering.picture->Bitmap()) == windows);
 }
