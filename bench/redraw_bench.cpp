@@ -63,7 +63,7 @@ void BM_RedrawTurning(benchmark::State& state)
 // The core's part of BM_RedrawTurning: the design window on a picture.
 void BM_CoreRedrawTurning(benchmark::State& state)
 {
-    core::Picture picture(500, 505);
+    core::OwnedPicture picture(500, 505);
     picture.X1 = -1;
     picture.X2 = 1;
     picture.Y1 = -1;

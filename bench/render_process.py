@@ -80,7 +80,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=200)
     parser.add_argument("--program", help="the program to measure (default: the build's)")
     args = parser.parse_args()
-    palvoran = args.program or os.path.join(args.build, "app", "palvoran")
+    palvoran = args.program or os.path.join(args.build, "front", "palvoran")
     plain = os.path.join(args.build, "bench", "palvoran_plain_png")
     for program in (palvoran, plain):
         if not os.access(program, os.X_OK):

@@ -17,7 +17,7 @@ namespace core {
 
 using rt::Extended;
 
-Picture::Picture(int width, int height)
+OwnedPicture::OwnedPicture(int width, int height)
 {
     bitmap_.SetPixelFormat(TPixelFormat::pf24bit);
     bitmap_.SetWidth(width);

@@ -2,8 +2,8 @@
 // What the view window draws with: the world-to-pixel mapping, the
 // orthographic axonometry built through the trace triangle, the own line
 // rasteriser and the projected segments and polylines, through the
-// rasteriser or the bitmap's pen.  The view window is a Plotter; so is a
-// Picture, which holds its own bitmap and needs no window.
+// rasteriser or the bitmap's pen.  The view window is a Plotter; so is an
+// OwnedPicture, which holds its own bitmap and needs no window.
 #include <cstdint>
 
 #include "bitmap.h"
@@ -85,10 +85,10 @@ public:
 };
 
 // A plotter with a bitmap of its own, the image's size being the bitmap's.
-class Picture final : public Plotter {
+class OwnedPicture final : public Plotter {
 public:
     // A 24-bit bitmap of that size, every byte 0.
-    Picture(int width, int height);
+    OwnedPicture(int width, int height);
 
     TBitmap& Bitmap() override { return bitmap_; }
     int ImageWidth() const override { return bitmap_.Width(); }

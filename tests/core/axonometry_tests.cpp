@@ -311,7 +311,7 @@ TEST_F(Axonometry, ProjectSumsWithoutRoundingInBetween)
 
 TEST_F(Axonometry, ProjectBeforeAnyAxonometryGivesTheOrigin)
 {
-    core::Picture fresh(kWidth, kHeight);
+    core::OwnedPicture fresh(kWidth, kHeight);
     const Point3D points[] = {{0.3, -0.2, 0.5}, {-0.5, 0.5, -0.5}, {1e6, -1e6, 3}};
     for (const Point3D& q : points) {
         Point2D p{7, 7};

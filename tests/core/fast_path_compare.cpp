@@ -266,8 +266,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    core::Picture exact(500, 505);
-    core::Picture fast(500, 505);
+    core::OwnedPicture exact(500, 505);
+    core::OwnedPicture fast(500, 505);
     SetCorners();
     State previous = Capture(exact);
 

@@ -86,7 +86,7 @@ TEST(SettledPixel, AgreesWithTheExactRoutinesNextToHalves)
     long settled = 0;
     long naiveWrong = 0;
     for (const Window& w : windows) {
-        core::Picture picture(500, 505);
+        core::OwnedPicture picture(500, 505);
         picture.SetWindow(w.x1, w.x2, w.y1, w.y2);
         for (const Axes& a : axes) {
             picture.AxisX = {a.a1, 0};
@@ -157,7 +157,7 @@ struct Raster {
     std::vector<std::uint8_t> bytes;
 };
 
-bool SameBytes(const Raster& r, core::Picture& p)
+bool SameBytes(const Raster& r, core::OwnedPicture& p)
 {
     return p.Bitmap().BytesPerLine() == r.stride &&
            std::memcmp(p.Bitmap().Pixels(), r.bytes.data(), r.bytes.size()) == 0;
@@ -183,7 +183,7 @@ TEST(MeshPatterns, WriteWhatRasterLineWrites)
     for (const Segment& s : segments) {
         SCOPED_TRACE(testing::Message()
                      << "(" << s.a.x << ", " << s.a.y << ") to (" << s.b.x << ", " << s.b.y << ")");
-        core::Picture exact(64, 64);
+        core::OwnedPicture exact(64, 64);
         exact.ClearImage(255, 255, 255);
         exact.RasterLine(s.a, s.b, colour.red, colour.green, colour.blue);
         Raster fast(64, 64);
@@ -200,7 +200,7 @@ TEST(PenPatterns, DrawWhatThePenDraws)
             SCOPED_TRACE(testing::Message() << "dx " << dx << ", dy " << dy);
             const PixelPoint a{20, 21};
             const PixelPoint b{20 + dx, 21 + dy};
-            core::Picture exact(48, 47);
+            core::OwnedPicture exact(48, 47);
             exact.ClearImage(255, 255, 255);
             core::TCanvas& canvas = exact.Bitmap().Canvas();
             canvas.Pen.Width = core::kBorderPenWidth;
@@ -261,7 +261,7 @@ Result Redraw(core::DrawingPath path, double x1, double x2, double y1, double al
     SetCorners();
     EdgeU0 = EdgeU1 = EdgeV0 = EdgeV1 = Point3D{7, 7, 7};
     CurvePoints.fill(Point3D{9, 9, 9});
-    core::Picture picture(500, 505);
+    core::OwnedPicture picture(500, 505);
     picture.ClearImage(255, 255, 255);
     picture.X1 = x1;
     picture.X2 = x2;
@@ -349,7 +349,7 @@ TEST(FastRedraw, AMeshPointThatRaisesLeavesTheStateToTheExactSteps)
             SetCorners();
             row.corner->x = row.value;
             EdgeU0 = EdgeU1 = EdgeV0 = EdgeV1 = Point3D{7, 7, 7};
-            core::Picture picture(500, 505);
+            core::OwnedPicture picture(500, 505);
             picture.ClearImage(255, 255, 255);
             picture.X1 = -1;
             picture.X2 = 1;

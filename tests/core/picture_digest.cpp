@@ -129,7 +129,7 @@ bool Damaged(const Pair& p) { return p.x1 == -1 && p.x2 == 1 && p.y1 == -1 && p.
 // How the digest draws: with the program's default path unless told.
 core::DrawingOptions drawingOptions;
 
-std::string Draw(core::Picture& picture, const Pair& pair)
+std::string Draw(core::OwnedPicture& picture, const Pair& pair)
 {
     Reset(picture);
     double alfa = pair.alfa;
@@ -160,7 +160,7 @@ std::string Draw(core::Picture& picture, const Pair& pair)
     return outcome;
 }
 
-std::string Line(core::Picture& picture, const Pair& pair, const std::string& outcome)
+std::string Line(core::OwnedPicture& picture, const Pair& pair, const std::string& outcome)
 {
     const core::TBitmap& bitmap = picture.Bitmap();
     Digest pixels;
@@ -305,7 +305,7 @@ int main(int argc, char** argv)
     const std::size_t last = n * static_cast<std::size_t>(shard + 1) / static_cast<std::size_t>(shards);
 
     // The view window's image size.
-    core::Picture picture(500, 505);
+    core::OwnedPicture picture(500, 505);
     for (std::size_t i = first; i < last; ++i) {
         const std::string outcome = Draw(picture, pairs[i]);
         std::puts(Line(picture, pairs[i], outcome).c_str());

@@ -462,7 +462,7 @@ TEST_F(ControlPanelDrawing, TheViewIsSteeredThroughThePanelWhichKeepsWhatItDrew)
     EXPECT_EQ(Beta, 60);
     EXPECT_EQ(Control_Panel->LastDrawn()->angles.alfa, 45);
     EXPECT_EQ(Control_Panel->LastDrawn()->angles.beta, 60);
-    core::Picture typed(core::kPictureWidth, core::kPictureHeight);
+    core::OwnedPicture typed(core::kPictureWidth, core::kPictureHeight);
     core::Inputs inputs;
     inputs.alfa = "45";
     inputs.beta = "60";

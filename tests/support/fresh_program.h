@@ -4,9 +4,9 @@
 // the program starts them (the view window's actions included).
 #include "ControlPanel/ControlPanel.h"
 #include "Graph3d_2005/Graph3d.h"
-#include "app/windows.h"
 #include "core/surface.h"
 #include "toolkit/application.h"
+#include "windows/windows.h"
 
 // Returns the view window's actions.
 inline ViewerActions* StartProgramAfresh()

@@ -26,7 +26,7 @@ public:
     static core::Plotter& Target()
     {
         if (!target_) {
-            static core::Picture picture(kWidth, kHeight);
+            static core::OwnedPicture picture(kWidth, kHeight);
             target_ = &picture;
         }
         return *target_;

@@ -1,0 +1,67 @@
+#include "front/render.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "core/inputs.h"
+#include "pictures/axes_picture.h"
+#include "pictures/picture_file.h"
+#include "pictures/vector_picture.h"
+
+Rendering DrawRequest(const CommandLine& request, core::PolylineObserver* observer,
+                      const core::DrawingOptions& options)
+{
+    core::Inputs inputs;
+    inputs.x1 = request.x1.value_or(inputs.x1);
+    inputs.x2 = request.x2.value_or(inputs.x2);
+    inputs.y1 = request.y1.value_or(inputs.y1);
+    inputs.alfa = request.alfa.value_or(inputs.alfa);
+    inputs.beta = request.beta.value_or(inputs.beta);
+    inputs.fieldsLeft = request.x1 || request.x2 || request.y1;
+    Rendering result;
+    result.picture = std::make_unique<core::OwnedPicture>(core::kPictureWidth, core::kPictureHeight);
+    result.picture->Observer = observer;
+    result.error = core::DrawAsTyped(*result.picture, inputs, options);
+    result.picture->Observer = nullptr;
+    return result;
+}
+
+int Render(const CommandLine& request)
+{
+    // One picture per process: the fast path's tables (several milliseconds
+    // to build) would cost more than they save, and the exact routines draw
+    // the same picture.
+    const core::DrawingOptions options{core::DrawingPath::Exact};
+    const std::optional<PictureFormat> format =
+        request.file == "-" ? std::optional(PictureFormat::Png) : PictureFormatOf(request.file);
+    const bool vector = format && IsVector(*format);
+    PolylineRecorder recorder;
+    Rendering rendering = DrawRequest(request, vector ? &recorder : nullptr, options);
+    if (!rendering.error.empty()) {
+        std::cerr << rendering.error << '\n';
+        return 1;
+    }
+    std::string failure;
+    if (vector) {
+        const VectorPicture picture = VectorPictureOf(*rendering.picture, recorder);
+        failure = SaveBytes(RowOf(*format).vectorEncoder(picture), request.file);
+    } else {
+        // Over the finished picture, from the axonometry it was drawn with.
+        if (request.axes)
+            DrawAxes(rendering.picture->Bitmap(), AxesFigureOf(*rendering.picture));
+        const core::TBitmap* bitmap = &rendering.picture->Bitmap();
+        core::TBitmap enlarged;
+        if (request.scale > 1) {
+            core::Enlarge(*bitmap, request.scale, enlarged);
+            bitmap = &enlarged;
+        }
+        failure = request.file == "-" ? StreamPicture(*bitmap, STDOUT_FILENO, "standard output")
+                                      : SavePicture(*bitmap, request.file);
+    }
+    if (!failure.empty()) {
+        std::cerr << "palvoran: " << failure << '\n';
+        return 1;
+    }
+    return 0;
+}

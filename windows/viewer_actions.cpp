@@ -1,0 +1,337 @@
+#include "windows/viewer_actions.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QShortcut>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "ControlPanel/ControlPanel.h"
+#include "Graph3d_2005/Graph3d.h"
+#include "core/surface.h"
+#include "pictures/picture_file.h"
+#include "pictures/quoted.h"
+#include "toolkit/application.h"
+#include "windows/axes_overlay.h"
+#include "windows/print_picture.h"
+
+namespace {
+
+// The name is completed with the selected filter's suffix when none is typed,
+// before the dialog looks for an existing file of that name: replacing a file
+// is then always asked first, and the filter decides the format unless a
+// typed suffix does.
+class SaveDialog : public QFileDialog {
+public:
+    explicit SaveDialog(QWidget* parent) : QFileDialog(parent, "Save Picture As")
+    {
+        // The same dialog everywhere: a platform's own dialog may add the
+        // suffix only after its check for an existing file.
+        setOption(QFileDialog::DontUseNativeDialog);
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        QStringList filters;
+        for (const PictureFormatRow& row : kPictureFormats)
+            if (row.filter)
+                filters << row.filter;
+        setNameFilters(filters);
+        selectFile(QString("palvoran.") + RowOf(PictureFormat::Png).suffix);
+
+        // How many times a raster picture is enlarged, each pixel a block:
+        // a row of its own below the file type.
+        scale_ = new QSpinBox(this);
+        scale_->setObjectName("scale");
+        scale_->setRange(1, 8);
+        scale_->setSuffix(" x");
+        auto* label = new QLabel("&Enlarge:", this);
+        label->setBuddy(scale_);
+        if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+            const int row = grid->rowCount();
+            grid->addWidget(label, row, 0);
+            grid->addWidget(scale_, row, 1, Qt::AlignLeft);
+        }
+        connect(this, &QFileDialog::filterSelected, scale_, [this](const QString& filter) {
+            const PictureFormatRow* row = RowOfFilter(filter);
+            scale_->setEnabled(!row || row->scales);
+        });
+    }
+
+    int Scale() const { return scale_->value(); }
+
+    void accept() override
+    {
+        const PictureFormatRow* row = RowOfFilter(selectedNameFilter());
+        setDefaultSuffix(row ? QString(row->suffix) : QString());
+        QFileDialog::accept();
+    }
+
+private:
+    static const PictureFormatRow* RowOfFilter(const QString& filter)
+    {
+        for (const PictureFormatRow& row : kPictureFormats)
+            if (row.filter && filter == row.filter)
+                return &row;
+        return nullptr;
+    }
+
+    QSpinBox* scale_;
+};
+
+// What building a file or print dialog takes in address space, with room:
+// the file dialog starts a thread (its stack, 8 MB by default) and fills a
+// model of the directory.
+constexpr std::size_t kDialogBuilding = std::size_t{16} << 20;
+
+// The room the dialog's window takes is checked again once the dialog is
+// built: building it may have used up more than foreseen.  Without that
+// room the dialog goes and bad_alloc is thrown.
+void ShowableOrGone(QDialog* dialog)
+{
+    try {
+        tk::EnsureRoomForWindow();
+    } catch (...) {
+        delete dialog;
+        throw;
+    }
+}
+
+} // namespace
+
+ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
+    : QObject(&view), view_(view), panel_(panel), image_(view.Image)
+{
+    // Actions of the window, so that their keys work there and the menu
+    // shows them.
+    auto addAction = [this, &view](const char* text, const QKeySequence& key) {
+        auto* action = new QAction(text, this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        view.addAction(action);
+        return action;
+    };
+    save_ = addAction("Save Picture As...", QKeySequence::Save);
+    connect(save_, &QAction::triggered, this, [this] { SavePictureAs(); });
+    copy_ = addAction("Copy Picture", QKeySequence::Copy);
+    connect(copy_, &QAction::triggered, this, [this] { CopyPicture(); });
+    print_ = addAction("Print...", QKeySequence::Print);
+    connect(print_, &QAction::triggered, this, [this] { Print(); });
+    // F9: in desktop programs it shows or hides a side panel, and neither
+    // the desktops nor the usual window managers take it for themselves.
+    showPanel_ = addAction("Show Control Panel", QKeySequence(Qt::Key_F9));
+    connect(showPanel_, &QAction::triggered, this, [this] { ShowControlPanel(); });
+    showAxes_ = new QAction("Show Axes", this);
+    showAxes_->setCheckable(true);
+    connect(showAxes_, &QAction::toggled, this, [this](bool shown) { ShowAxes(shown); });
+    axes_ = new AxesOverlay(view);
+
+    // The keyboard's ways to the context menu.  On X11 the Menu key comes
+    // as a context menu event of the window itself, and then as the key,
+    // which finds the menu already open: a window's shortcuts are not
+    // matched while a menu is open, so it never opens twice.  Shift+F10
+    // comes only as a key.
+    view.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&view, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu(view_.mapToGlobal(pos)); });
+    auto* menuKeys = new QShortcut(&view);
+    menuKeys->setKeys({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    menuKeys->setContext(Qt::WindowShortcut);
+    // At the middle of the window, where the platform puts it too.
+    connect(menuKeys, &QShortcut::activated, this,
+            [this] { PopupMenu(view_.mapToGlobal(QPoint(view_.width() / 2, view_.height() / 2))); });
+
+    view.Image->installEventFilter(this);
+}
+
+void ViewerActions::SavePictureAs()
+{
+    // On the heap: the view window may be destroyed while the dialog is open,
+    // and its children, this object and the dialog, with it.
+    tk::EnsureRoomForWindow(kDialogBuilding);
+    const QPointer<SaveDialog> dialog = new SaveDialog(&view_);
+    ShowableOrGone(dialog);
+    const int result = dialog->exec();
+    if (!dialog)
+        return;
+    const QStringList files = dialog->selectedFiles();
+    const int scale = dialog->Scale();
+    delete dialog;
+    if (result != QDialog::Accepted || files.isEmpty())
+        return;
+    // Guarded: running out of memory while encoding is reported, not thrown
+    // into the event loop.
+    tk::Application->Guard([this, &files, scale] {
+        const std::string path = QFile::encodeName(files.first()).toStdString();
+        const std::optional<PictureFormat> format = PictureFormatOf(path);
+        std::string failure;
+        if (format && IsVector(*format)) {
+            const std::optional<VectorPicture> vector = ShownVectorPicture();
+            if (!vector)
+                failure =
+                    "cannot write " + Quoted(path) +
+                    ": the picture shown is not the whole drawing of the inputs (press Start, then save)";
+            else
+                failure = SaveBytes(RowOf(*format).vectorEncoder(*vector), path);
+        } else if (scale > 1) {
+            tk::TBitmap enlarged;
+            core::Enlarge(view_.Image->Picture().Bitmap(), scale, enlarged);
+            failure = SavePicture(enlarged, path);
+        } else {
+            failure = SavePicture(view_.Image->Picture().Bitmap(), path);
+        }
+        if (!failure.empty())
+            throw std::runtime_error(failure);
+    });
+}
+
+void ViewerActions::CopyPicture()
+{
+    // A copy of its own: the bitmap changes with the next drawing.
+    tk::Application->Guard(
+        [this] { QGuiApplication::clipboard()->setImage(tk::RgbCopyOf(view_.Image->Picture().Bitmap())); });
+}
+
+std::optional<VectorPicture> ViewerActions::ShownVectorPicture()
+{
+    // Before any drawing the picture is white: a page with no path.
+    const std::optional<TControl_Panel::DrawnView>& drawn = panel_.LastDrawn();
+    if (!drawn)
+        return VectorPicture{view_.ImageWidth(), view_.ImageHeight(), {}};
+    if (!panel_.ShowsDrawingOfInputs())
+        return std::nullopt;
+    // The segments are not kept by the drawing shown: it is drawn again from
+    // its inputs, with its polylines recorded, into a picture of its own.
+    core::OwnedPicture again(view_.ImageWidth(), view_.ImageHeight());
+    again.X1 = drawn->x1;
+    again.X2 = drawn->x2;
+    again.Y1 = drawn->y1;
+    again.ClearImage(255, 255, 255);
+    PolylineRecorder recorder;
+    again.Observer = &recorder;
+    try {
+        core::DrawSurface(again, drawn->angles.alfa, drawn->angles.beta, panel_.Options);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    again.Observer = nullptr;
+    return VectorPictureOf(again, recorder);
+}
+
+void ViewerActions::Print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    // On the heap, as the save dialog: the window may go while it is open.
+    tk::EnsureRoomForWindow(kDialogBuilding);
+    const QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, &view_);
+    ShowableOrGone(dialog);
+    const int result = dialog->exec();
+    if (!dialog)
+        return;
+    delete dialog;
+    if (result == QDialog::Accepted)
+        PrintTo(printer);
+}
+
+void ViewerActions::PrintTo(QPrinter& printer)
+{
+    tk::Application->Guard([this, &printer] {
+        const QImage raster = tk::RgbCopyOf(view_.Image->Picture().Bitmap());
+        const std::string failure = PrintPage(printer, ShownVectorPicture(), raster);
+        if (!failure.empty())
+            throw std::runtime_error(failure);
+    });
+}
+
+void ViewerActions::ShowControlPanel()
+{
+    panel_.Show();
+    panel_.raise();
+    panel_.activateWindow();
+}
+
+void ViewerActions::ShowAxes(bool shown)
+{
+    showAxes_->setChecked(shown);
+    axes_->setVisible(shown);
+}
+
+bool ViewerActions::AxesShown() const { return showAxes_->isChecked(); }
+
+void ViewerActions::PopupMenu(const QPoint& globalPos)
+{
+    QMenu menu(&view_);
+    menu.addAction(save_);
+    menu.addAction(copy_);
+    menu.addAction(print_);
+    menu.addSeparator();
+    menu.addAction(showAxes_);
+    menu.addAction(showPanel_);
+    menu.exec(globalPos);
+}
+
+void ViewerActions::Turn(int dx, int dy)
+{
+    // As the spin buttons would set them: the value read, moved, kept in range.
+    auto turned = [](const tk::TSpinEdit* spin, int delta) {
+        const int value = spin->Value();
+        if (delta == 0)
+            return value;
+        return static_cast<int>(
+            std::clamp<long long>(static_cast<long long>(value) + delta, spin->MinValue(), spin->MaxValue()));
+    };
+    panel_.SetAngles(turned(panel_.SpinEditAlfa, dx), turned(panel_.SpinEditBeta, dy));
+}
+
+bool ViewerActions::eventFilter(QObject* watched, QEvent* event)
+{
+    // Compared with the pointer kept at the start: while the view window is
+    // being destroyed its image still sends events, after the window's own
+    // part is gone.
+    if (watched != image_)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ContextMenu: {
+        PopupMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton) {
+            dragging_ = true;
+            last_ = e->position().toPoint();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!dragging_ || !(e->buttons() & Qt::LeftButton))
+            return false;
+        const QPoint now = e->position().toPoint();
+        const QPoint delta = now - last_;
+        last_ = now;
+        tk::Application->Guard([this, delta] { Turn(delta.x(), delta.y()); });
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            dragging_ = false;
+        return false;
+    default:
+        return false;
+    }
+}

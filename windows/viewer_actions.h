@@ -1,0 +1,61 @@
+#pragma once
+// What the view window offers beyond showing the picture: saving, copying
+// and printing it, showing the axes over it, turning the view with the
+// mouse, and bringing the control panel back.
+#include <QObject>
+#include <QPoint>
+
+#include <optional>
+
+#include "pictures/vector_picture.h"
+
+class AxesOverlay;
+class QAction;
+class QPrinter;
+class TControl_Panel;
+class TDraw3D;
+
+class ViewerActions : public QObject {
+    Q_OBJECT
+public:
+    ViewerActions(TDraw3D& view, TControl_Panel& panel);
+
+    // Asks for a file name and writes the picture; a failure is reported in a message box.
+    void SavePictureAs();
+    // Puts the picture on the clipboard as an image, every pixel as drawn.
+    void CopyPicture();
+    // Asks for a printer and prints the picture on one page.
+    void Print();
+    void PrintTo(QPrinter& printer);
+    // The vector picture of what the view window shows, when the panel says
+    // it is the whole drawing of the inputs last read (no path before any
+    // drawing); none when a field was left with other values since or an
+    // error cut the picture short.
+    std::optional<VectorPicture> ShownVectorPicture();
+    void ShowControlPanel();
+    // The axis images over the picture (off at the start).
+    void ShowAxes(bool shown);
+    bool AxesShown() const;
+    // Turns the angles by a mouse movement of (dx, dy) pixels, one degree a
+    // pixel, within the spin edits' range, through the panel: one redraw.
+    void Turn(int dx, int dy);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Opens the context menu at a point of the screen; returns when it closes.
+    void PopupMenu(const QPoint& globalPos);
+
+    TDraw3D& view_;
+    TControl_Panel& panel_;
+    QObject* image_;
+    QAction* save_;
+    QAction* copy_;
+    QAction* print_;
+    QAction* showPanel_;
+    QAction* showAxes_;
+    AxesOverlay* axes_;
+    bool dragging_ = false;
+    QPoint last_;
+};
