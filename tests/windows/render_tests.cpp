@@ -701,6 +701,9 @@ TEST_F(RenderTest, TheWindowsAreNeverTakenFromTheWorkingDirectoryOrArgv0)
 
     // The real program without /proc, with a planted windows' program in the
     // working directory and beside the name it is started under.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' run time gives up without /proc; the plain build runs this";
+#endif
     if (access(PALVORAN_WINDOWS_INSTALLED, F_OK) == 0)
         GTEST_SKIP() << "the program is installed here; it would be started";
     const std::string planted = BytePath("palvoran-windows");
