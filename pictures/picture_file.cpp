@@ -454,13 +454,10 @@ std::string SavePicture(const core::TBitmap& bitmap, const std::string& path)
 
 std::string SaveBytes(const std::string& bytes, const std::string& path)
 {
-    PictureFileWriter file(path);
-    std::string failure = file.Open();
-    if (failure.empty())
-        failure = file.Write(bytes);
-    if (failure.empty())
-        failure = file.Commit();
-    return failure;
+    return SaveStreamed(path, [&bytes](FileSink& sink) {
+        sink.Write(bytes.data(), bytes.size());
+        return std::string();
+    });
 }
 
 bool FileSink::Write(const void* data, std::size_t size)
