@@ -23,10 +23,6 @@ WINDOW_WAIT_S = 20
 PICTURE_WAIT_S = 10
 
 
-def expect(condition, message):
-    if not condition:
-        raise xd.Failure(message)
-
 
 def type_into(screen, panel, at, field, text):
     """Click into the field, select all, type, Tab."""
@@ -60,11 +56,11 @@ def main():
     screen.watch_reports()
 
     # Without a window manager the outer position is the client position.
-    expect(screen.origin(panel) == (42, 86),
+    xd.expect(screen.origin(panel) == (42, 86),
            "control panel at %s, not at (42, 86)" % (screen.origin(panel),))
-    expect(screen.origin(view) == (350, 90),
+    xd.expect(screen.origin(view) == (350, 90),
            "view window at %s, not at (350, 90)" % (screen.origin(view),))
-    expect(screen.size(view) == (500, 505),
+    xd.expect(screen.size(view) == (500, 505),
            "view window's client area is %s, not 500 x 505" % (screen.size(view),))
 
     # References first: each step must change the picture, or a step that
@@ -83,7 +79,7 @@ def main():
     pictures = [white] + list(reference.values())
     for i in range(len(pictures)):
         for j in range(i + 1, len(pictures)):
-            expect(pictures[i] != pictures[j], "two steps of the test share one picture")
+            xd.expect(pictures[i] != pictures[j], "two steps of the test share one picture")
 
     # Nothing is drawn before "Start": the image is white.
     xd.wait_for_picture(screen, view, white, PICTURE_WAIT_S, "before Start", args.evidence)
@@ -115,7 +111,7 @@ def main():
                         "one second after the up arrow", args.evidence)
 
     screen.settle(panel, WINDOW_WAIT_S)
-    expect(screen.reports_seen == 0,
+    xd.expect(screen.reports_seen == 0,
            "%d error report(s) came up for valid inputs" % screen.reports_seen)
 
     # An empty x range: "Start" reports the division by zero in one modal
@@ -127,7 +123,7 @@ def main():
     # Given the time to come up, a second one would be open by now.
     time.sleep(0.5)
     screen.settle(panel, WINDOW_WAIT_S)
-    expect(screen.poll_reports() == open_reports and screen.reports_seen == 1,
+    xd.expect(screen.poll_reports() == open_reports and screen.reports_seen == 1,
            "x1 = x2 then Start: %d report(s) seen, not one" % screen.reports_seen)
     report = screen.d.create_resource_object("window", next(iter(open_reports)))
     screen.wait_focus(report, WINDOW_WAIT_S)
@@ -147,7 +143,7 @@ def main():
     xd.wait_for_picture(screen, view, reference["x1 -2 x2 2 alfa 25"], PICTURE_WAIT_S,
                         "Start with x2 = 2 after the report", args.evidence)
     screen.settle(panel, WINDOW_WAIT_S)
-    expect(screen.reports_seen == 1, "a further report came up")
+    xd.expect(screen.reports_seen == 1, "a further report came up")
 
     # A spin text is drawn as typed while the field keeps the focus, which
     # is what --render models; leaving brings it into range and redraws.
@@ -168,13 +164,13 @@ def main():
     screen.act_as_wm_restore(view)
     screen.wait_until(lambda: screen.viewable(panel) and screen.viewable(view), WINDOW_WAIT_S,
                       "both windows back after the view window is restored")
-    expect(screen.origin(panel) == (42, 86),
+    xd.expect(screen.origin(panel) == (42, 86),
            "control panel back at %s, not at (42, 86)" % (screen.origin(panel),))
     xd.wait_for_picture(screen, view, reference["alfa 89 on leaving"], PICTURE_WAIT_S,
                         "the view after minimise and restore", args.evidence)
     print("minimising the view window took the panel along; restoring brought both back")
     screen.settle(panel, WINDOW_WAIT_S)
-    expect(screen.reports_seen == 1, "a further report came up")
+    xd.expect(screen.reports_seen == 1, "a further report came up")
 
     screen.request_close(view)
     print("asked the view window to close")

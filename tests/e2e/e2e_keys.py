@@ -25,10 +25,6 @@ PICTURE_WAIT_S = 10
 FIELD_WAIT_S = 5
 
 
-def expect(condition, message):
-    if not condition:
-        raise xd.Failure(message)
-
 
 class Keys:
     def __init__(self, screen, binary, workdir, evidence):
@@ -89,7 +85,7 @@ class Keys:
         reference = {what: xd.render_reference(self.binary, opts, self.workdir)
                      for what, opts in [("design", []), ("x1 -2", ["--x1", "-2"])]}
         white = b"\xff" * (xd.VISIBLE_W * xd.VISIBLE_H * 3)
-        expect(len({white, reference["design"], reference["x1 -2"]}) == 3,
+        xd.expect(len({white, reference["design"], reference["x1 -2"]}) == 3,
                "two steps of the test share one picture")
         self.picture(white, "before any key")
 
@@ -115,7 +111,7 @@ class Keys:
         os.close(fd)
         run = subprocess.run([self.binary, "--render", path, "--x1", "-2"], capture_output=True, timeout=60,
                              env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
-        expect(run.returncode == 0, "--render failed: %s" % run.stderr)
+        xd.expect(run.returncode == 0, "--render failed: %s" % run.stderr)
         expected = pictures.read_ppm(path)
         self.focus_view()
         self.s.key(ord("c"), modifiers=(xd.XK_CONTROL_L,))
@@ -127,14 +123,14 @@ class Keys:
             if clip.returncode == 0 and clip.stdout or time.time() > deadline:
                 break
             time.sleep(0.1)
-        expect(clip.returncode == 0 and clip.stdout,
+        xd.expect(clip.returncode == 0 and clip.stdout,
                "no picture on the clipboard after Ctrl+C: %s" % clip.stderr.decode(errors="replace").strip())
         try:
             copied = pictures.decode_png(clip.stdout)
         except ValueError as problem:
             raise xd.Failure("the clipboard's PNG: %s" % problem)
-        expect(copied[:2] == expected[:2], "the clipboard holds %d x %d, not %d x %d" % (copied[:2] + expected[:2]))
-        expect(copied[2] == expected[2], "the clipboard's picture differs from --render's in %d pixels"
+        xd.expect(copied[:2] == expected[:2], "the clipboard holds %d x %d, not %d x %d" % (copied[:2] + expected[:2]))
+        xd.expect(copied[2] == expected[2], "the clipboard's picture differs from --render's in %d pixels"
                % sum(copied[2][i:i + 3] != expected[2][i:i + 3] for i in range(0, len(expected[2]), 3)))
         print("Ctrl+C put the whole picture on the clipboard, every pixel as --render draws it")
         self.no_reports("Ctrl+C")
@@ -156,9 +152,9 @@ class Keys:
                 raise xd.Failure("%s: left holding %s, %s looks as before (%s)"
                                  % (what, text, field, failure))
         first, middle, last = looks
-        expect(first != before and middle != first,
+        xd.expect(first != before and middle != first,
                "%s: the field does not follow its text" % what)
-        expect(last == first,
+        xd.expect(last == first,
                "%s: %s and %s look different, so more than the start of the text shows"
                % (what, texts[0], texts[2]))
         print("%s: %s and %s look the same, %s does not" % (what, texts[0], texts[2], texts[1]))
@@ -174,7 +170,7 @@ class Keys:
 
     def menu_keys(self):
         self.focus_view()
-        expect(not self.s.popups(), "a popup is open before any menu key")
+        xd.expect(not self.s.popups(), "a popup is open before any menu key")
         for keysym, mods, name in [(xd.XK_MENU, (), "the Menu key"),
                                    (xd.XK_F10, (xd.XK_SHIFT_L,), "Shift+F10")]:
             self.s.key(keysym, modifiers=mods)
@@ -185,13 +181,13 @@ class Keys:
             time.sleep(0.3)
             self.s.settle(self.view, WINDOW_WAIT_S)
             count = len(self.s.popups())
-            expect(count == 1, "%s opened %d popups, not one" % (name, count))
+            xd.expect(count == 1, "%s opened %d popups, not one" % (name, count))
             self.s.key(xd.XK_ESCAPE)
             self.s.sync()
             self.s.wait_until(lambda: not self.s.popups(), WINDOW_WAIT_S,
                               "the menu closed by Escape after %s" % name)
             self.s.settle(self.view, WINDOW_WAIT_S)
-            expect(not self.s.popups(), "a popup is open again after Escape closed "
+            xd.expect(not self.s.popups(), "a popup is open again after Escape closed "
                    "the menu opened by %s" % name)
             print("%s opened one menu; Escape closed it" % name)
         self.no_reports("the context menu")
@@ -211,7 +207,7 @@ class Keys:
             self.s.wait_focus(self.panel, WINDOW_WAIT_S)
         except xd.Failure as failure:
             raise xd.Failure("the control panel back after F9 without the focus (%s)" % failure)
-        expect(self.s.origin(self.panel) == (42, 86),
+        xd.expect(self.s.origin(self.panel) == (42, 86),
                "control panel back at %s, not at (42, 86)" % (self.s.origin(self.panel),))
         print("F9 in the view window brought the control panel back with the focus")
 

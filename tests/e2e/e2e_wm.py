@@ -27,10 +27,6 @@ PANEL_OUTER_SIZE = (306, 140)
 VIEW_CLIENT_SIZE = (500, 505)
 
 
-def expect(condition, message):
-    if not condition:
-        raise xd.Failure(message)
-
 
 def open_reports(screen):
     # Under a window manager a report is mapped inside a frame, out of sight
@@ -56,24 +52,24 @@ def check_geometry(screen, panel, view, when):
     for name, window, corner in (("control panel", panel, PANEL_CORNER),
                                  ("view window", view, VIEW_CORNER)):
         outer = screen.outer_origin(window)
-        expect(outer == corner, "%s: the %s's outer corner is at %s, not at %s"
+        xd.expect(outer == corner, "%s: the %s's outer corner is at %s, not at %s"
                % (when, name, outer, corner))
         # The frame extents the window manager publishes say the same.
         extents = screen.frame_extents(window)
         client = screen.origin(window)
-        expect(extents is not None, "%s: the %s has no frame extents" % (when, name))
-        expect((client[0] - extents[0], client[1] - extents[2]) == corner,
+        xd.expect(extents is not None, "%s: the %s has no frame extents" % (when, name))
+        xd.expect((client[0] - extents[0], client[1] - extents[2]) == corner,
                "%s: the %s's client area at %s with frame extents %s"
                % (when, name, client, extents))
     outer = screen.outer_size(panel)
-    expect(outer == PANEL_OUTER_SIZE, "%s: the control panel's outer size is %s x %s, not %s x %s"
+    xd.expect(outer == PANEL_OUTER_SIZE, "%s: the control panel's outer size is %s x %s, not %s x %s"
            % ((when,) + outer + PANEL_OUTER_SIZE))
     left, right_, top, bottom = screen.frame_extents(panel)
     client = screen.size(panel)
-    expect((client[0] + left + right_, client[1] + top + bottom) == PANEL_OUTER_SIZE,
+    xd.expect((client[0] + left + right_, client[1] + top + bottom) == PANEL_OUTER_SIZE,
            "%s: the control panel's client area %s with frame extents %s is not %s x %s outside"
            % ((when, client, (left, right_, top, bottom)) + PANEL_OUTER_SIZE))
-    expect(screen.size(view) == VIEW_CLIENT_SIZE,
+    xd.expect(screen.size(view) == VIEW_CLIENT_SIZE,
            "%s: the view window's client area is %s, not %s x %s"
            % ((when, screen.size(view)) + VIEW_CLIENT_SIZE))
     print("%s: outer corners at %s and %s, the panel %s x %s outside, the view %s x %s inside"
@@ -111,15 +107,15 @@ def drive(screen, args):
     check_geometry(screen, panel, view, "at start")
     for window, caption in ((panel, xd.PANEL_CAPTION), (view, xd.VIEW_CAPTION)):
         shown = screen.visible_name(window)
-        expect(shown == caption, "the title bar shows %r, not %r" % (shown, caption))
+        xd.expect(shown == caption, "the title bar shows %r, not %r" % (shown, caption))
         left, right, top, bottom = screen.frame_extents(window)
-        expect(top > bottom and top >= 10, "%r has no title bar (frame %s)"
+        xd.expect(top > bottom and top >= 10, "%r has no title bar (frame %s)"
                % (caption, (left, right, top, bottom)))
     print("title bars: %r and %r" % (xd.PANEL_CAPTION, xd.VIEW_CAPTION))
 
     design = xd.render_reference(args.binary, [], args.workdir)
     white = b"\xff" * (xd.VISIBLE_W * xd.VISIBLE_H * 3)
-    expect(design != white, "the design picture is white")
+    xd.expect(design != white, "the design picture is white")
 
     panel_at = screen.origin(panel)
 
@@ -188,9 +184,9 @@ def drive(screen, args):
     screen.wait_until(lambda: not screen.viewable(panel), WINDOW_WAIT_S,
                       "the control panel hidden by its close box")
     screen.settle(view, WINDOW_WAIT_S)
-    expect(screen.viewable(view), "the view window went with the control panel")
+    xd.expect(screen.viewable(view), "the view window went with the control panel")
     print("closing the control panel hid it; the view window stays")
-    expect(not open_reports(screen), "an error report came up")
+    xd.expect(not open_reports(screen), "an error report came up")
 
     screen.request_wm_close(view)
     print("asked the window manager to close the view window")

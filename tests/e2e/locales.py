@@ -23,10 +23,6 @@ FILE_WAIT_S = 10
 XK_DOWN = 0xFF54
 
 
-def expect(condition, message):
-    if not condition:
-        raise xd.Failure(message)
-
 
 class Run:
     def __init__(self, screen, args):
@@ -46,7 +42,7 @@ class Run:
 
     def no_reports(self, what):
         self.s.settle(self.panel, WINDOW_WAIT_S)
-        expect(self.s.reports_seen == 0, "%s: an error report came up" % what)
+        xd.expect(self.s.reports_seen == 0, "%s: an error report came up" % what)
 
     def save(self, name):
         """Ctrl+S in the view window, the whole name typed, Return."""
@@ -79,7 +75,7 @@ class Run:
             if clip.returncode == 0 and clip.stdout or time.monotonic() > deadline:
                 break
             time.sleep(0.1)
-        expect(clip.returncode == 0 and clip.stdout, "no picture on the clipboard after Ctrl+C")
+        xd.expect(clip.returncode == 0 and clip.stdout, "no picture on the clipboard after Ctrl+C")
         with open(os.path.join(self.args.out, "clipboard.png"), "wb") as f:
             f.write(clip.stdout)
         print("copied the picture, %d bytes of PNG" % len(clip.stdout))
@@ -102,7 +98,7 @@ class Run:
             view = self.s.grab_visible_picture(self.view)
             if any(view[i:i + 3] == blue for i in range(0, len(view), 3)) == shown:
                 break
-            expect(time.monotonic() < deadline,
+            xd.expect(time.monotonic() < deadline,
                    "the axes figure %s the view after \"Show Axes\"" % ("not over" if shown else "still over"))
             time.sleep(0.1)
         # Drawn once: its pixels no longer change.
@@ -131,7 +127,7 @@ class Run:
             if seen or time.monotonic() > deadline:
                 break
             time.sleep(0.05)
-        expect(seen, "after 2,5 typed into the horizontal angle the view shows neither angle 1 nor 25")
+        xd.expect(seen, "after 2,5 typed into the horizontal angle the view shows neither angle 1 nor 25")
         with open(os.path.join(self.args.out, "separator"), "w") as f:
             f.write(seen[0] + "\n")
         print("2,5 typed into the horizontal angle: %s" % seen[0])

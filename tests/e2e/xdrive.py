@@ -62,6 +62,12 @@ class Failure(Exception):
     """A finding: the program did not behave as it should."""
 
 
+def expect(condition, message):
+    """A finding unless `condition` holds."""
+    if not condition:
+        raise Failure(message)
+
+
 class Screen:
     def __init__(self, name=None):
         self.d = display.Display(name)
