@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "front/startup.h"
 #include "pictures/quoted.h"
@@ -12,8 +13,8 @@
 #ifndef PALVORAN_WINDOWS_DIR
 #error "PALVORAN_WINDOWS_DIR: where the windows' program is installed, relative to this one's directory"
 #endif
-#ifndef PALVORAN_WINDOWS_INSTALLED
-#error "PALVORAN_WINDOWS_INSTALLED: the installed windows' program, an absolute path"
+#if !defined(PALVORAN_WINDOWS_INSTALLED) || !defined(PALVORAN_WINDOWS_PACKAGED)
+#error "PALVORAN_WINDOWS_INSTALLED, PALVORAN_WINDOWS_PACKAGED: the windows' program installed and packaged"
 #endif
 
 namespace {
@@ -45,7 +46,9 @@ std::vector<std::string> WindowsProgramPlaces(const char* self, int& selfError)
     if (selfError != 0 || !own.starts_with('/') || slash == std::string::npos) {
         if (selfError == 0)
             selfError = ENOENT;
-        return {PALVORAN_WINDOWS_INSTALLED};
+        if (std::string_view(PALVORAN_WINDOWS_PACKAGED) == PALVORAN_WINDOWS_INSTALLED)
+            return {PALVORAN_WINDOWS_INSTALLED};
+        return {PALVORAN_WINDOWS_INSTALLED, PALVORAN_WINDOWS_PACKAGED};
     }
     const std::string dir = own.substr(0, slash + 1);
     return {dir + kWindowsProgram, dir + PALVORAN_WINDOWS_DIR + "/" + kWindowsProgram};

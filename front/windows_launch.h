@@ -11,9 +11,9 @@ inline constexpr const char* kWindowsProgram = "palvoran-windows";
 // `self`, a link to this program's executable ("/proc/self/exe"): beside
 // it (the build tree), else at the configured place relative to its
 // directory (an installed tree).  When `self` cannot be read (no /proc),
-// only the installed place, absolute; never the working directory or
-// argv[0], which whoever starts the program chooses.  `selfError` is then
-// the error of reading it, else 0.
+// only the installed place, absolute, then the Debian package's when that
+// differs; never the working directory or argv[0], which whoever starts the
+// program chooses.  `selfError` is then the error of reading it, else 0.
 std::vector<std::string> WindowsProgramPlaces(const char* self, int& selfError);
 
 // Replaces the process with the windows' program.  Returns only when that

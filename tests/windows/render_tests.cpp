@@ -694,18 +694,25 @@ TEST_F(RenderTest, TheWindowsAreNeverTakenFromTheWorkingDirectoryOrArgv0)
         (std::vector<std::string>{"/opt/x/bin/palvoran-windows",
                                   std::string("/opt/x/bin/") + PALVORAN_WINDOWS_DIR + "/palvoran-windows"}));
     EXPECT_EQ(error, 0);
-    EXPECT_EQ(WindowsProgramPlaces(BytePath("missing").c_str(), error),
-              std::vector<std::string>{PALVORAN_WINDOWS_INSTALLED});
+    // The installed place, then the Debian package's when the tree was
+    // built for another prefix.
+    std::vector<std::string> installed{PALVORAN_WINDOWS_INSTALLED};
+    if (std::string(PALVORAN_WINDOWS_PACKAGED) != PALVORAN_WINDOWS_INSTALLED)
+        installed.push_back(PALVORAN_WINDOWS_PACKAGED);
+    EXPECT_EQ(WindowsProgramPlaces(BytePath("missing").c_str(), error), installed);
     EXPECT_EQ(error, ENOENT);
-    EXPECT_TRUE(std::string(PALVORAN_WINDOWS_INSTALLED).starts_with('/'));
+    for (const std::string& place : installed)
+        EXPECT_TRUE(place.starts_with('/')) << place;
+    EXPECT_TRUE(std::string(PALVORAN_WINDOWS_PACKAGED).starts_with("/usr/")) << PALVORAN_WINDOWS_PACKAGED;
 
     // The real program without /proc, with a planted windows' program in the
     // working directory and beside the name it is started under.
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' run time gives up without /proc; the plain build runs this";
 #endif
-    if (access(PALVORAN_WINDOWS_INSTALLED, F_OK) == 0)
-        GTEST_SKIP() << "the program is installed here; it would be started";
+    for (const std::string& place : installed)
+        if (access(place.c_str(), F_OK) == 0)
+            GTEST_SKIP() << "the program is installed here; it would be started";
     const std::string planted = BytePath("palvoran-windows");
     Put(planted, "#!/bin/sh\ntouch '" + BytePath("planted-ran") + "'\n");
     ASSERT_EQ(chmod(planted.c_str(), 0755), 0);
@@ -719,7 +726,8 @@ TEST_F(RenderTest, TheWindowsAreNeverTakenFromTheWorkingDirectoryOrArgv0)
         if (run.err.starts_with("unshare:") || run.err.starts_with("mount:"))
             GTEST_SKIP() << "no mount namespace may be made here: " << run.err;
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, std::string("palvoran: cannot start the windows: '") + PALVORAN_WINDOWS_INSTALLED +
+        // The last place tried is named.
+        EXPECT_EQ(run.err, "palvoran: cannot start the windows: '" + installed.back() +
                                "': No such file or directory (the program's own location is unknown: "
                                "/proc/self/exe: No such file or directory)\n");
         EXPECT_FALSE(Names(Bytes()).contains("planted-ran"));
