@@ -258,6 +258,10 @@ void ViewerActions::PrintTo(QPrinter& printer)
 
 void ViewerActions::ShowControlPanel()
 {
+    // A panel minimised on its own is still shown as far as Qt is
+    // concerned: only leaving the minimised state maps it again.
+    if (panel_.isMinimized())
+        panel_.setWindowState(panel_.windowState() & ~Qt::WindowMinimized);
     panel_.Show();
     panel_.raise();
     panel_.activateWindow();

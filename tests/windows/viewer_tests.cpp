@@ -210,6 +210,17 @@ TEST_F(ViewerActionsTest, F9AndTheMenuItemBringBackTheClosedPanel)
     }
 }
 
+TEST_F(ViewerActionsTest, F9BringsBackAPanelMinimisedOnItsOwn)
+{
+    ASSERT_TRUE(Activate(Draw3D));
+    Control_Panel->showMinimized();
+    ASSERT_TRUE(Control_Panel->isMinimized());
+    QTest::keyClick(Draw3D, Qt::Key_F9);
+    EXPECT_FALSE(Control_Panel->isMinimized());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Control_Panel));
+    EXPECT_FALSE(Draw3D->isMinimized());
+}
+
 TEST_F(ViewerActionsTest, CopyPutsEveryPixelOnTheClipboard)
 {
     const struct {
