@@ -5,8 +5,10 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -15,6 +17,7 @@
 #include <QPrinter>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QTreeView>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -42,7 +45,8 @@ namespace {
 // typed suffix does.
 class SaveDialog : public QFileDialog {
 public:
-    explicit SaveDialog(QWidget* parent) : QFileDialog(parent, "Save Picture As")
+    // Opens in `folder` when one is given, else in the working directory.
+    SaveDialog(QWidget* parent, const QString& folder) : QFileDialog(parent, "Save Picture As", folder)
     {
         // The same dialog everywhere: a platform's own dialog may add the
         // suffix only after its check for an existing file.
@@ -73,6 +77,17 @@ public:
             const PictureFormatRow* row = RowOfFilter(filter);
             scale_->setEnabled(!row || row->scales);
         });
+
+        // Wide enough for the detail view's name, size, type and date
+        // columns side by side, the name taking what the others leave;
+        // Qt's own sizes cut the date.
+        resize(sizeHint().expandedTo(QSize(kDialogWidth, kDialogHeight)));
+        if (auto* details = findChild<QTreeView*>("treeView")) {
+            QHeaderView* header = details->header();
+            header->setStretchLastSection(false);
+            header->setSectionResizeMode(QHeaderView::ResizeToContents);
+            header->setSectionResizeMode(0, QHeaderView::Stretch);
+        }
     }
 
     int Scale() const { return scale_->value(); }
@@ -92,6 +107,9 @@ private:
                 return &row;
         return nullptr;
     }
+
+    static constexpr int kDialogWidth = 820;
+    static constexpr int kDialogHeight = 480;
 
     QSpinBox* scale_;
 };
@@ -187,7 +205,7 @@ void ViewerActions::SavePictureAs()
     // On the heap: the view window may be destroyed while the dialog is open,
     // and its children, this object and the dialog, with it.
     tk::EnsureRoomForWindow(kDialogBuilding);
-    const QPointer<SaveDialog> dialog = new SaveDialog(&view_);
+    const QPointer<SaveDialog> dialog = new SaveDialog(&view_, saveFolder_);
     ShowableOrGone(dialog);
     const int result = dialog->exec();
     if (!dialog)
@@ -220,6 +238,7 @@ void ViewerActions::SavePictureAs()
         }
         if (!failure.empty())
             throw std::runtime_error(failure);
+        saveFolder_ = QFileInfo(files.first()).absolutePath();
     });
 }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
+#include <QString>
 
 #include <optional>
 
@@ -23,7 +24,8 @@ class ViewerActions : public QObject {
 public:
     ViewerActions(TDraw3D& view, TControl_Panel& panel);
 
-    // Asks for a file name and writes the picture; a failure is reported in a message box.
+    // Asks for a file name and writes the picture; a failure is reported in
+    // a message box.  The dialog opens in the folder last saved into.
     void SavePictureAs();
     // Puts the picture on the clipboard as an image, every pixel as drawn.
     void CopyPicture();
@@ -81,6 +83,8 @@ private:
     QAction* showPanel_;
     QAction* showAxes_;
     QAction* resetView_;
+    // Where the last picture was saved; empty before the first.
+    QString saveFolder_;
     AxesOverlay* axes_;
     bool dragging_ = false;
     // Shift held as the drag began: the drag moves the picture.
