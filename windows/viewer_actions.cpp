@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -45,8 +46,10 @@ namespace {
 // typed suffix does.
 class SaveDialog : public QFileDialog {
 public:
-    // Opens in `folder` when one is given, else in the working directory.
-    SaveDialog(QWidget* parent, const QString& folder) : QFileDialog(parent, "Save Picture As", folder)
+    // Opens in `folder` when one is given, else in the working directory
+    // (not in the folder Qt's settings keep from an earlier run).
+    SaveDialog(QWidget* parent, const QString& folder)
+        : QFileDialog(parent, "Save Picture As", folder.isEmpty() ? QDir::currentPath() : folder)
     {
         // The same dialog everywhere: a platform's own dialog may add the
         // suffix only after its check for an existing file.

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -165,6 +166,10 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
+        // Qt's dialog keeps its folders and column widths in the user's
+        // settings and starts from them: each test starts afresh instead,
+        // and leaves the user's alone.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
         QTest::mouseClick(Control_Panel->Start_Button, Qt::LeftButton);
     }
     void Save(std::deque<ModalScript::Step> steps)
@@ -175,6 +180,7 @@ protected:
     }
     std::string Path(const char* name) const { return QFile::encodeName(dir.filePath(name)).toStdString(); }
 
+    QTemporaryDir settings;
     QTemporaryDir dir;
 };
 
@@ -270,6 +276,8 @@ TEST_F(SavePictureAsTest, VectorFormatsWriteTheDrawingsPaths)
 TEST_F(SavePictureAsTest, TheDialogOpensInTheFolderLastSavedIntoWithItsColumnsWhole)
 {
     QString opened;
+    Save({LookAndCancel(&opened)});
+    EXPECT_EQ(opened, QDir::current().absolutePath());
     Save({InDialog(dir.path(), "first.png")});
     Save({LookAndCancel(&opened)});
     EXPECT_EQ(opened, QDir(dir.path()).absolutePath());
