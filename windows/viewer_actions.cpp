@@ -329,8 +329,8 @@ void ViewerActions::PopupMenu(const QPoint& globalPos)
     menu.addAction(copy_);
     menu.addAction(print_);
     menu.addSeparator();
-    menu.addAction(resetView_);
     menu.addAction(showAxes_);
+    menu.addAction(resetView_);
     menu.addAction(showPanel_);
     menu.exec(globalPos);
 }

@@ -69,8 +69,8 @@ MenuSeen WatchMenu(const std::function<void()>& open, const char* choose = nullp
 }
 
 const std::vector<std::string> kMenuItems = {
-    "Save Picture As...\tCtrl+S", "Copy Picture\tCtrl+C", "Print...\tCtrl+P",      "\t",
-    "Reset View\tHome",           "Show Axes\t",          "Show Control Panel\tF9"};
+    "Save Picture As...\tCtrl+S", "Copy Picture\tCtrl+C",  "Print...\tCtrl+P", "\t", "Show Axes\t",
+    "Reset View\tHome",           "Show Control Panel\tF9"};
 
 class ViewerActionsTest : public AppTest {
 protected:
