@@ -217,21 +217,43 @@ void TControl_Panel::SetWorldWindow(const std::string& x1, const std::string& x2
     SetY2(EditY1);
 }
 
-void TControl_Panel::SetAngles(int alfa, int beta)
+tk::TSpinEdit* TControl_Panel::SetAngleTexts(const std::string& alfa, const std::string& beta)
 {
-    // Both texts first, with their change handlers held back, then one
-    // redraw: a turn of both angles is one change of the view.
     tk::TSpinEdit* changed = nullptr;
-    for (const auto& [spin, value] : {std::pair{SpinEditAlfa, alfa}, std::pair{SpinEditBeta, beta}}) {
-        if (spin->Value() == value)
+    for (const auto& [spin, text] : {std::pair{SpinEditAlfa, &alfa}, std::pair{SpinEditBeta, &beta}}) {
+        if (spin->Text() == *text)
             continue;
         const tk::TNotifyEvent handler = std::exchange(spin->OnChange, nullptr);
-        spin->SetText(std::to_string(value));
+        spin->SetText(*text);
         spin->OnChange = handler;
         changed = spin;
     }
+    return changed;
+}
+
+void TControl_Panel::SetAngles(int alfa, int beta)
+{
+    // Both texts first, with their change handlers held back, then one
+    // redraw: a turn of both angles is one change of the view.  A text that
+    // reads as the value already ("020") is left as it stands.
+    tk::TSpinEdit* changed =
+        SetAngleTexts(SpinEditAlfa->Value() == alfa ? SpinEditAlfa->Text() : std::to_string(alfa),
+                      SpinEditBeta->Value() == beta ? SpinEditBeta->Text() : std::to_string(beta));
     if (changed)
         tk::Application->Fire([this](QObject* s) { ChangeView(s); }, changed);
+}
+
+void TControl_Panel::SetInputs(const core::Inputs& inputs)
+{
+    SetAngleTexts(inputs.alfa, inputs.beta);
+    if (inputs.fieldsLeft) {
+        SetWorldWindow(inputs.x1, inputs.x2, inputs.y1);
+        return;
+    }
+    EditX1->SetText(inputs.x1);
+    EditX2->SetText(inputs.x2);
+    EditY1->SetText(inputs.y1);
+    EditY2->SetText(std::string(core::kDesignUpperY));
 }
 
 void TControl_Panel::PressStart()

@@ -53,6 +53,11 @@ public:
     // Shows the angles in the spin edits whose value they change and then
     // redraws once, as a change of an angle does; an error is reported.
     void SetAngles(int alfa, int beta);
+    // Types every text of `inputs` into its field or spin edit and draws
+    // nothing: the x and y fields left as SetWorldWindow leaves them when
+    // fieldsLeft, else the upper limit's design text shown.  Throws as SetY2
+    // does.
+    void SetInputs(const core::Inputs& inputs);
     // Presses "Start"; an error is reported.
     void PressStart();
 
@@ -76,6 +81,10 @@ protected:
     void CreateDesign() override;
 
 private:
+    // Sets the spin edits' texts with their change handlers held back;
+    // returns the last one changed, or none.
+    tk::TSpinEdit* SetAngleTexts(const std::string& alfa, const std::string& beta);
+
     std::optional<DrawnView> drawn_;
 };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -274,6 +275,73 @@ std::string WholeText(long long v)
     if (error != std::errc())
         std::abort(); // the buffer holds any long long
     return std::string(text, end);
+}
+
+namespace {
+
+// Sign, significant digits without trailing zeros and decimal exponent of
+// what to_chars writes in its scientific form ("-1.2500e+03").
+std::string Compact(std::string_view scientific)
+{
+    std::string sign;
+    std::size_t i = 0;
+    if (scientific[i] == '-') {
+        sign = "-";
+        ++i;
+    }
+    std::string digits;
+    for (; i < scientific.size() && scientific[i] != 'e'; ++i)
+        if (IsDigit(scientific[i]))
+            digits += scientific[i];
+    int exponent = 0;
+    std::from_chars(scientific.data() + i + 1 + (scientific[i + 1] == '+'),
+                    scientific.data() + scientific.size(), exponent);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+
+    std::string plain;
+    const std::size_t count = digits.size();
+    if (exponent < 0) {
+        plain.append("0.").append(static_cast<std::size_t>(-exponent - 1), '0').append(digits);
+    } else if (static_cast<std::size_t>(exponent) + 1 >= count) {
+        plain.append(digits).append(static_cast<std::size_t>(exponent) + 1 - count, '0');
+    } else {
+        const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+        plain.append(digits, 0, whole).append(1, '.').append(digits, whole);
+    }
+
+    std::string power(1, digits[0]);
+    if (count > 1)
+        power.append(1, '.').append(digits, 1);
+    power.append(1, 'e').append(WholeText(exponent));
+    return sign + (power.size() < plain.size() ? power : plain);
+}
+
+} // namespace
+
+std::string ShortestText(double v)
+{
+    // EditNumber rounds to 64 bits first and then to a double, so a text
+    // that a correctly rounding reader takes back may still miss here: each
+    // length is tried as EditNumber reads it.  Seventeen digits always
+    // come back.
+    char text[64];
+    std::string shortest;
+    for (int decimals = 0; decimals <= 16; ++decimals) {
+        const auto [end, error] =
+            std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, decimals);
+        if (error != std::errc())
+            std::abort(); // the buffer holds any double
+        shortest = Compact(std::string_view(text, static_cast<std::size_t>(end - text)));
+        try {
+            const double back = EditNumber(shortest);
+            if (std::memcmp(&back, &v, sizeof v) == 0)
+                break;
+        } catch (const EOverflow&) {
+            // Rounded up beyond the largest double: more digits are needed.
+        }
+    }
+    return shortest;
 }
 
 } // namespace rt

@@ -41,4 +41,10 @@ std::string FixedText(double v, int decimals);
 // A whole number in decimal digits, "-" before a negative one.
 std::string WholeText(long long v);
 
+// The shortest text that EditNumber reads back as exactly `v` (a finite
+// double; "-0" for a negative zero): the fewest significant digits, then
+// the shorter of the plain decimal ("0.0025", "1200") and the exponent form
+// ("2.5e-3", "1.2e3"), the plain one when they are as long.
+std::string ShortestText(double v);
+
 } // namespace rt

@@ -35,13 +35,14 @@ QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType arrow)
 
 // The characters a spin edit accepts from the keyboard: digits, signs, the
 // locale's decimal separator, and control characters (editing keys) other
-// than carriage return.
+// than carriage return.  Delete is one of them: X11 gives its key the text
+// 0x7F.
 bool AcceptedText(const QString& text)
 {
     const QString point = QLocale().decimalPoint();
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u < 0x20 && u != u'\r')
+        if ((u < 0x20 && u != u'\r') || u == 0x7F)
             continue;
         if ((u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || point.contains(c))
             continue;

@@ -3,10 +3,13 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -15,16 +18,22 @@
 #include <QPrinter>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QTreeView>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
 #include "ControlPanel/ControlPanel.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "core/surface.h"
+#include "core/world_window.h"
 #include "pictures/picture_file.h"
 #include "pictures/quoted.h"
+#include "runtime/float_error.h"
+#include "runtime/number_text.h"
 #include "toolkit/application.h"
 #include "windows/axes_overlay.h"
 #include "windows/print_picture.h"
@@ -37,7 +46,10 @@ namespace {
 // typed suffix does.
 class SaveDialog : public QFileDialog {
 public:
-    explicit SaveDialog(QWidget* parent) : QFileDialog(parent, "Save Picture As")
+    // Opens in `folder` when one is given, else in the working directory
+    // (not in the folder Qt's settings keep from an earlier run).
+    SaveDialog(QWidget* parent, const QString& folder)
+        : QFileDialog(parent, "Save Picture As", folder.isEmpty() ? QDir::currentPath() : folder)
     {
         // The same dialog everywhere: a platform's own dialog may add the
         // suffix only after its check for an existing file.
@@ -68,6 +80,17 @@ public:
             const PictureFormatRow* row = RowOfFilter(filter);
             scale_->setEnabled(!row || row->scales);
         });
+
+        // Wide enough for the detail view's name, size, type and date
+        // columns side by side, the name taking what the others leave;
+        // Qt's own sizes cut the date.
+        resize(sizeHint().expandedTo(QSize(kDialogWidth, kDialogHeight)));
+        if (auto* details = findChild<QTreeView*>("treeView")) {
+            QHeaderView* header = details->header();
+            header->setStretchLastSection(false);
+            header->setSectionResizeMode(QHeaderView::ResizeToContents);
+            header->setSectionResizeMode(0, QHeaderView::Stretch);
+        }
     }
 
     int Scale() const { return scale_->value(); }
@@ -87,6 +110,9 @@ private:
                 return &row;
         return nullptr;
     }
+
+    static constexpr int kDialogWidth = 820;
+    static constexpr int kDialogHeight = 480;
 
     QSpinBox* scale_;
 };
@@ -134,6 +160,9 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
     // the desktops nor the usual window managers take it for themselves.
     showPanel_ = addAction("Show Control Panel", QKeySequence(Qt::Key_F9));
     connect(showPanel_, &QAction::triggered, this, [this] { ShowControlPanel(); });
+    resetView_ = addAction("Reset View", QKeySequence(Qt::Key_Home));
+    connect(resetView_, &QAction::triggered, this,
+            [this] { tk::Application->Guard([this] { ResetView(); }); });
     showAxes_ = new QAction("Show Axes", this);
     showAxes_->setCheckable(true);
     connect(showAxes_, &QAction::toggled, this, [this](bool shown) { ShowAxes(shown); });
@@ -154,6 +183,23 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
     connect(menuKeys, &QShortcut::activated, this,
             [this] { PopupMenu(view_.mapToGlobal(QPoint(view_.width() / 2, view_.height() / 2))); });
 
+    // Zoom and pan keys: window shortcuts too, but not in the menu.
+    auto addKeys = [this, &view](const QList<QKeySequence>& keys, std::function<void()> step) {
+        auto* shortcut = new QShortcut(&view);
+        shortcut->setKeys(keys);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [step] { tk::Application->Guard(step); });
+    };
+    // Ctrl+= as well: on many layouts "+" is the shifted "=".
+    addKeys({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+            [this] { ZoomAtCentre(1); });
+    addKeys({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { ZoomAtCentre(-1); });
+    const int step = core::kPanStepPixels;
+    addKeys({QKeySequence(Qt::SHIFT | Qt::Key_Left)}, [this, step] { Pan(-step, 0); });
+    addKeys({QKeySequence(Qt::SHIFT | Qt::Key_Right)}, [this, step] { Pan(step, 0); });
+    addKeys({QKeySequence(Qt::SHIFT | Qt::Key_Up)}, [this, step] { Pan(0, -step); });
+    addKeys({QKeySequence(Qt::SHIFT | Qt::Key_Down)}, [this, step] { Pan(0, step); });
+
     view.Image->installEventFilter(this);
 }
 
@@ -162,7 +208,7 @@ void ViewerActions::SavePictureAs()
     // On the heap: the view window may be destroyed while the dialog is open,
     // and its children, this object and the dialog, with it.
     tk::EnsureRoomForWindow(kDialogBuilding);
-    const QPointer<SaveDialog> dialog = new SaveDialog(&view_);
+    const QPointer<SaveDialog> dialog = new SaveDialog(&view_, saveFolder_);
     ShowableOrGone(dialog);
     const int result = dialog->exec();
     if (!dialog)
@@ -195,6 +241,7 @@ void ViewerActions::SavePictureAs()
         }
         if (!failure.empty())
             throw std::runtime_error(failure);
+        saveFolder_ = QFileInfo(files.first()).absolutePath();
     });
 }
 
@@ -258,6 +305,10 @@ void ViewerActions::PrintTo(QPrinter& printer)
 
 void ViewerActions::ShowControlPanel()
 {
+    // A panel minimised on its own is still shown as far as Qt is
+    // concerned: only leaving the minimised state maps it again.
+    if (panel_.isMinimized())
+        panel_.setWindowState(panel_.windowState() & ~Qt::WindowMinimized);
     panel_.Show();
     panel_.raise();
     panel_.activateWindow();
@@ -279,6 +330,7 @@ void ViewerActions::PopupMenu(const QPoint& globalPos)
     menu.addAction(print_);
     menu.addSeparator();
     menu.addAction(showAxes_);
+    menu.addAction(resetView_);
     menu.addAction(showPanel_);
     menu.exec(globalPos);
 }
@@ -296,6 +348,71 @@ void ViewerActions::Turn(int dx, int dy)
     panel_.SetAngles(turned(panel_.SpinEditAlfa, dx), turned(panel_.SpinEditBeta, dy));
 }
 
+std::optional<core::WorldWindow> ViewerActions::ShownWindow() const
+{
+    // The drawing derives the upper limit from the image's size, whatever
+    // the greyed field shows.
+    try {
+        core::WorldWindow window;
+        if (const std::optional<TControl_Panel::DrawnView>& drawn = panel_.LastDrawn()) {
+            window = {drawn->x1, drawn->x2, drawn->y1, 0};
+        } else {
+            const core::Inputs texts = panel_.Texts();
+            window = {rt::EditNumber(texts.x1), rt::EditNumber(texts.x2), rt::EditNumber(texts.y1), 0};
+        }
+        window.y2 = core::UpperY(window.x1, window.x2, window.y1, view_.ImageWidth(), view_.ImageHeight());
+        return window;
+    } catch (const rt::FloatError&) {
+        return std::nullopt;
+    }
+}
+
+void ViewerActions::Take(const core::Inputs& inputs)
+{
+    if (!core::DrawsWithoutError(inputs, view_.ClientWidth(), view_.ClientHeight(), panel_.Options)) {
+        QApplication::beep();
+        return;
+    }
+    panel_.SetInputs(inputs);
+    panel_.PressStart();
+}
+
+void ViewerActions::StepTo(const std::optional<core::WindowTexts>& texts)
+{
+    if (!texts) {
+        QApplication::beep();
+        return;
+    }
+    // The angles as they stand, as "Start" reads them.
+    core::Inputs inputs = panel_.Texts();
+    inputs.x1 = texts->x1;
+    inputs.x2 = texts->x2;
+    inputs.y1 = texts->y1;
+    inputs.fieldsLeft = true;
+    Take(inputs);
+}
+
+void ViewerActions::Zoom(int notches, QPointF pixel)
+{
+    const std::optional<core::WorldWindow> window = ShownWindow();
+    StepTo(window
+               ? core::Zoomed(*window, notches, pixel.x(), pixel.y(), view_.ImageWidth(), view_.ImageHeight())
+               : std::nullopt);
+}
+
+void ViewerActions::ZoomAtCentre(int notches)
+{
+    Zoom(notches, QPointF(view_.ImageWidth() / 2.0, view_.ImageHeight() / 2.0));
+}
+
+void ViewerActions::Pan(int dx, int dy)
+{
+    const std::optional<core::WorldWindow> window = ShownWindow();
+    StepTo(window ? core::Panned(*window, dx, dy, view_.ImageWidth(), view_.ImageHeight()) : std::nullopt);
+}
+
+void ViewerActions::ResetView() { Take(core::Inputs{}); }
+
 bool ViewerActions::eventFilter(QObject* watched, QEvent* event)
 {
     // Compared with the pointer kept at the start: while the view window is
@@ -312,6 +429,7 @@ bool ViewerActions::eventFilter(QObject* watched, QEvent* event)
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() == Qt::LeftButton) {
             dragging_ = true;
+            panning_ = e->modifiers() & Qt::ShiftModifier;
             last_ = e->position().toPoint();
             return true;
         }
@@ -324,13 +442,28 @@ bool ViewerActions::eventFilter(QObject* watched, QEvent* event)
         const QPoint now = e->position().toPoint();
         const QPoint delta = now - last_;
         last_ = now;
-        tk::Application->Guard([this, delta] { Turn(delta.x(), delta.y()); });
+        if (panning_)
+            tk::Application->Guard([this, delta] { Pan(delta.x(), delta.y()); });
+        else
+            tk::Application->Guard([this, delta] { Turn(delta.x(), delta.y()); });
         return true;
     }
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            dragging_ = false;
+            dragging_ = panning_ = false;
         return false;
+    case QEvent::Wheel: {
+        // Forward (away from the user) zooms in, a whole notch at a time;
+        // finer wheels and touchpads add up to notches.
+        auto* e = static_cast<QWheelEvent*>(event);
+        wheelRest_ += e->angleDelta().y();
+        const int notches = wheelRest_ / QWheelEvent::DefaultDeltasPerStep;
+        wheelRest_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+        const QPointF at = e->position();
+        if (notches != 0)
+            tk::Application->Guard([this, notches, at] { Zoom(notches, at); });
+        return true;
+    }
     default:
         return false;
     }

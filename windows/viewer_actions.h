@@ -1,12 +1,16 @@
 #pragma once
 // What the view window offers beyond showing the picture: saving, copying
-// and printing it, showing the axes over it, turning the view with the
-// mouse, and bringing the control panel back.
+// and printing it, showing the axes over it, turning, zooming and moving
+// the view with the mouse and the keys, and bringing the control panel
+// back.
 #include <QObject>
 #include <QPoint>
+#include <QPointF>
+#include <QString>
 
 #include <optional>
 
+#include "core/view_steps.h"
 #include "pictures/vector_picture.h"
 
 class AxesOverlay;
@@ -20,7 +24,8 @@ class ViewerActions : public QObject {
 public:
     ViewerActions(TDraw3D& view, TControl_Panel& panel);
 
-    // Asks for a file name and writes the picture; a failure is reported in a message box.
+    // Asks for a file name and writes the picture; a failure is reported in
+    // a message box.  The dialog opens in the folder last saved into.
     void SavePictureAs();
     // Puts the picture on the clipboard as an image, every pixel as drawn.
     void CopyPicture();
@@ -40,12 +45,34 @@ public:
     // pixel, within the spin edits' range, through the panel: one redraw.
     void Turn(int dx, int dy);
 
+    // Steps of the world window of the picture shown (before any drawing,
+    // of the fields): each writes the x and y fields' texts and presses
+    // "Start" through the panel.  A step that would end in an arithmetic
+    // error is not taken: the view stays and the program beeps.
+    // Narrows the window by kZoomFactor a notch (widens it for negative
+    // ones) about the point of the picture at `pixel` (image coordinates).
+    void Zoom(int notches, QPointF pixel);
+    // The same about the middle of the picture.
+    void ZoomAtCentre(int notches);
+    // Moves the picture by (dx, dy) pixels.
+    void Pan(int dx, int dy);
+    // Back to the design inputs, the angles included, and "Start".
+    void ResetView();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Opens the context menu at a point of the screen; returns when it closes.
     void PopupMenu(const QPoint& globalPos);
+    // The world window of the picture shown, or of the fields before any
+    // drawing; none when it cannot be read.
+    std::optional<core::WorldWindow> ShownWindow() const;
+    // Takes a step to these texts of the x and y fields; none: refused.
+    void StepTo(const std::optional<core::WindowTexts>& texts);
+    // Types the inputs and presses "Start" when they draw without an error;
+    // else beeps.
+    void Take(const core::Inputs& inputs);
 
     TDraw3D& view_;
     TControl_Panel& panel_;
@@ -55,7 +82,14 @@ private:
     QAction* print_;
     QAction* showPanel_;
     QAction* showAxes_;
+    QAction* resetView_;
+    // Where the last picture was saved; empty before the first.
+    QString saveFolder_;
     AxesOverlay* axes_;
     bool dragging_ = false;
+    // Shift held as the drag began: the drag moves the picture.
+    bool panning_ = false;
     QPoint last_;
+    // Wheel movement short of a whole notch (120), kept for the next event.
+    int wheelRest_ = 0;
 };

@@ -7,6 +7,7 @@ the title bars, the picture after "Start" against
 `palvoran --render`, the view after an error report against the bitmap,
 that minimising the view window takes the control panel along by the
 program's own doing and that restoring brings both back where they were,
+that F9 brings back the panel minimised on its own, restored and active,
 that closing the panel only hides it, and last asks the window manager to
 close the view window; the calling stage checks that the process then ends
 with status 0.
@@ -178,6 +179,22 @@ def drive(screen, args):
     click(xd.centre("Start"))
     xd.wait_for_picture(screen, view, design, PICTURE_WAIT_S,
                         "Start after restore", args.evidence)
+
+    # The panel minimised on its own comes back on F9 in the view window,
+    # restored and with the focus.
+    screen.request_iconify(panel)
+    screen.wait_until(lambda: not screen.viewable(panel) and screen.wm_state(panel) == xd.ICONIC_STATE,
+                      WINDOW_WAIT_S, "the control panel minimised on its own")
+    view_at = screen.origin(view)
+    screen.click(view_at[0] + 250, view_at[1] + 250)
+    screen.wm_roundtrip()
+    screen.wait_focus(view, WINDOW_WAIT_S)
+    screen.key(xd.XK_F9)
+    screen.sync()
+    screen.wait_until(lambda: screen.viewable(panel) and screen.wm_state(panel) == xd.NORMAL_STATE,
+                      WINDOW_WAIT_S, "the minimised control panel back after F9")
+    screen.wait_focus(panel, WINDOW_WAIT_S)
+    print("F9 brought back the control panel minimised on its own, with the focus")
 
     # The panel's close box only hides it; the program goes on.
     screen.request_wm_close(panel)

@@ -309,6 +309,12 @@ class Screen:
         for m in reversed(mods):
             xtest.fake_input(self.d, X.KeyRelease, m)
 
+    def key_down(self, keysym):
+        xtest.fake_input(self.d, X.KeyPress, self._keycode(keysym)[0])
+
+    def key_up(self, keysym):
+        xtest.fake_input(self.d, X.KeyRelease, self._keycode(keysym)[0])
+
     def type_text(self, text):
         for ch in text:
             # Latin-1 characters have their code point as keysym.

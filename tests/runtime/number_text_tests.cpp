@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -388,6 +389,79 @@ TEST(WholeText, WritesTheDigits)
     EXPECT_EQ(rt::WholeText(-89), "-89");
     EXPECT_EQ(rt::WholeText(1234567), "1234567"); // no thousands separator
     EXPECT_EQ(rt::WholeText(std::numeric_limits<long long>::min()), "-9223372036854775808");
+}
+
+TEST(ShortestText, WritesTheFewestDigitsInTheShorterForm)
+{
+    const struct {
+        double v;
+        const char* text;
+    } cases[] = {
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {1.0, "1"},
+        {-0.8, "-0.8"},
+        {0.0025, "0.0025"},
+        {1200, "1200"},
+        {1e5, "1e5"},
+        {120000, "1.2e5"},
+        {0.001, "1e-3"},
+        {-2.5e-7, "-2.5e-7"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {-1.0 / 1.25, "-0.8"},
+        {0.8 * 1.25, "1"},
+        {1.0 / 3, "0.3333333333333333"},
+        {DBL_MAX, "1.7976931348623157e308"},
+        {-DBL_MAX, "-1.7976931348623157e308"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rt::ShortestText(c.v), c.text) << c.v;
+}
+
+// Doubles of every exponent: each text reads back to the same bits, with no
+// more digits than the shortest text a correctly rounding reader needs
+// (except where the field's rounding in two steps needs one more).
+TEST(ShortestText, ReadsBackExactlyWithTheFewestDigits)
+{
+    std::mt19937_64 random(21);
+    int longer = 0;
+    for (int i = 0; i < 50000; ++i) {
+        std::uint64_t bits = random();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v))
+            continue;
+        const std::string text = rt::ShortestText(v);
+        const double back = rt::EditNumber(text);
+        ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << text;
+
+        char correct[64];
+        const auto end =
+            std::to_chars(correct, correct + sizeof correct, v, std::chars_format::scientific).ptr;
+        auto digits = [](std::string_view t) {
+            int n = 0;
+            for (const char c : t.substr(0, t.find('e')))
+                n += c >= '0' && c <= '9';
+            return n;
+        };
+        const std::string_view mantissa(correct, static_cast<std::size_t>(end - correct));
+        int significant = digits(text);
+        // Zeros that only place the point in the plain form are no digits.
+        if (text.find('e') == std::string::npos) {
+            std::string d;
+            for (const char c : text)
+                if (c >= '0' && c <= '9')
+                    d += c;
+            const std::size_t first = d.find_first_not_of('0');
+            const std::size_t last = d.find_last_not_of('0');
+            significant = first == std::string::npos ? 1 : static_cast<int>(last - first + 1);
+        }
+        ASSERT_LE(significant, digits(mantissa) + 1) << text << " against " << mantissa;
+        longer += significant > digits(mantissa);
+    }
+    // The two-step rounding rarely needs the extra digit.
+    EXPECT_LT(longer, 20);
 }
 
 // Every text rule gives the same in a locale with a decimal comma as in the

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -202,6 +203,43 @@ TEST_F(TSpinEditTest, TypingIsLimitedToNumberCharacters)
     QTest::keyClicks(spin->Editor(), "+-" + point);
     EXPECT_EQ(QString::fromStdString(spin->Text()), "12+-" + point);
     EXPECT_EQ(changes.size(), 5u);
+}
+
+// The editing keys with the texts the X11 platform gives them (Qt Test's
+// own key clicks send Delete without one).
+TEST_F(TSpinEditTest, DeleteAndBackspaceEditAsInAnyField)
+{
+    auto press = [this](Qt::Key key, char16_t text) {
+        QTest::sendKeyEvent(QTest::Click, spin->Editor(), key, QString(QChar(text)), Qt::NoModifier);
+    };
+    const struct {
+        const char* way;
+        std::function<void()> keys;
+        const char* left;
+    } cases[] = {
+        {"Delete on the selection",
+         [&] {
+             spin->Editor()->selectAll();
+             press(Qt::Key_Delete, 0x7F);
+         },
+         ""},
+        {"Home, Delete",
+         [&] {
+             QTest::keyClick(spin->Editor(), Qt::Key_Home);
+             press(Qt::Key_Delete, 0x7F);
+         },
+         "5"},
+        {"Backspace at the end", [&] { press(Qt::Key_Backspace, 0x08); }, "4"},
+    };
+    for (const auto& c : cases) {
+        spin->SetText("45");
+        spin->Editor()->setCursorPosition(2);
+        changes.clear();
+        c.keys();
+        EXPECT_EQ(spin->Text(), c.left) << c.way;
+        EXPECT_EQ(changes, std::vector<std::string>{c.left}) << c.way;
+        EXPECT_EQ(spin->Value(), c.left[0] ? std::stoi(c.left) : 1) << c.way;
+    }
 }
 
 TEST_F(TSpinEditTest, EnterIsRefusedAndChangesNothing)

@@ -5,14 +5,19 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -118,11 +123,53 @@ ModalScript::Step Cancel()
     };
 }
 
+// Notes the folder the dialog opened in and checks, once the folder's
+// files are listed, that the detail view shows its size, type and date
+// columns whole and nothing past its right edge; then cancels.
+ModalScript::Step LookAndCancel(QString* folder)
+{
+    return [=](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog)
+            return false;
+        auto* details = dialog->findChild<QTreeView*>("treeView");
+        EXPECT_TRUE(details);
+        if (details && details->model()->rowCount(details->rootIndex()) == 0)
+            return false; // still listing
+        *folder = dialog->directory().absolutePath();
+        if (details) {
+            // The header fits its sections in a later turn of the loop.
+            QTest::qWait(50);
+            QHeaderView* header = details->header();
+            const QModelIndex root = details->rootIndex();
+            int total = 0;
+            for (int column = 0; column < header->count(); ++column) {
+                total += header->sectionSize(column);
+                if (column == 0)
+                    continue;
+                int widest = header->sectionSizeHint(column);
+                for (int row = 0; row < details->model()->rowCount(root); ++row)
+                    widest = std::max(
+                        widest,
+                        details->sizeHintForIndex(details->model()->index(row, column, root)).width());
+                EXPECT_GE(header->sectionSize(column), widest) << "column " << column;
+            }
+            EXPECT_LE(total, details->viewport()->width());
+        }
+        Later(dialog, [dialog] { dialog->reject(); });
+        return true;
+    };
+}
+
 class SavePictureAsTest : public AppTest {
 protected:
     void SetUp() override
     {
         AppTest::SetUp();
+        // Qt's dialog keeps its folders and column widths in the user's
+        // settings and starts from them: each test starts afresh instead,
+        // and leaves the user's alone.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
         QTest::mouseClick(Control_Panel->Start_Button, Qt::LeftButton);
     }
     void Save(std::deque<ModalScript::Step> steps)
@@ -133,6 +180,7 @@ protected:
     }
     std::string Path(const char* name) const { return QFile::encodeName(dir.filePath(name)).toStdString(); }
 
+    QTemporaryDir settings;
     QTemporaryDir dir;
 };
 
@@ -223,6 +271,30 @@ TEST_F(SavePictureAsTest, VectorFormatsWriteTheDrawingsPaths)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors.front().find("the picture shown is not the whole drawing of the inputs"),
               std::string::npos);
+}
+
+TEST_F(SavePictureAsTest, TheDialogOpensInTheFolderLastSavedIntoWithItsColumnsWhole)
+{
+    QString opened;
+    Save({LookAndCancel(&opened)});
+    EXPECT_EQ(opened, QDir::current().absolutePath());
+    Save({InDialog(dir.path(), "first.png")});
+    Save({LookAndCancel(&opened)});
+    EXPECT_EQ(opened, QDir(dir.path()).absolutePath());
+    // A folder only looked into is not one saved into.
+    QTemporaryDir other;
+    Put(QFile::encodeName(QDir(other.path()).filePath("other.png")).toStdString(), "x");
+    Save({[&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog)
+            return false;
+        dialog->setDirectory(other.path());
+        Later(dialog, [dialog] { dialog->reject(); });
+        return true;
+    }});
+    Save({LookAndCancel(&opened)});
+    EXPECT_EQ(opened, QDir(dir.path()).absolutePath());
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(SavePictureAsTest, AFailureIsReportedAsTheSystemGivesIt)

@@ -69,8 +69,8 @@ MenuSeen WatchMenu(const std::function<void()>& open, const char* choose = nullp
 }
 
 const std::vector<std::string> kMenuItems = {
-    "Save Picture As...\tCtrl+S", "Copy Picture\tCtrl+C", "Print...\tCtrl+P", "\t", "Show Axes\t",
-    "Show Control Panel\tF9"};
+    "Save Picture As...\tCtrl+S", "Copy Picture\tCtrl+C",  "Print...\tCtrl+P", "\t", "Show Axes\t",
+    "Reset View\tHome",           "Show Control Panel\tF9"};
 
 class ViewerActionsTest : public AppTest {
 protected:
@@ -208,6 +208,17 @@ TEST_F(ViewerActionsTest, F9AndTheMenuItemBringBackTheClosedPanel)
         EXPECT_TRUE(QTest::qWaitForWindowActive(Control_Panel)) << c.way;
         EXPECT_TRUE(Draw3D->Visible()) << c.way;
     }
+}
+
+TEST_F(ViewerActionsTest, F9BringsBackAPanelMinimisedOnItsOwn)
+{
+    ASSERT_TRUE(Activate(Draw3D));
+    Control_Panel->showMinimized();
+    ASSERT_TRUE(Control_Panel->isMinimized());
+    QTest::keyClick(Draw3D, Qt::Key_F9);
+    EXPECT_FALSE(Control_Panel->isMinimized());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Control_Panel));
+    EXPECT_FALSE(Draw3D->isMinimized());
 }
 
 TEST_F(ViewerActionsTest, CopyPutsEveryPixelOnTheClipboard)
