@@ -3,7 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "pictures/picture_file.h"
+#include "core/inputs.h"
+#include "pictures/picture_formats.h"
 #include "pictures/quoted.h"
 
 #define PALVORAN_SYNOPSIS                                                                                    \
@@ -13,63 +14,6 @@
     " [--x1 TEXT] [--x2 TEXT] [--y1 TEXT]] | --help | --version"
 
 const char* const kUsage = "usage: " PALVORAN_SYNOPSIS;
-
-// Laid out for help2man, which makes the manual page of it: "Usage:",
-// "Options:", "Exit status:" and "Examples:" become its sections.
-const char* const kHelp = "Usage: " PALVORAN_SYNOPSIS "\n"
-                          "\n"
-                          "Draws a Coons surface, the bilinearly blended patch spanned by four border\n"
-                          "curves, as a wireframe in an orthographic axonometry.  Without options it\n"
-                          "opens the control panel and the view window; with --render it draws the\n"
-                          "picture without a display and writes it to a file.\n"
-                          "\n"
-                          "Options:\n"
-                          "  --render FILE   write the picture, 500 x 505 pixels, to FILE: PNG, BMP or\n"
-                          "                  PPM by the suffix, or as vector paths, SVG or PDF; '-'\n"
-                          "                  writes PNG to standard output\n"
-                          "  --x1 TEXT       the text typed into the left x field (default -1)\n"
-                          "  --x2 TEXT       the text typed into the right x field (default 1)\n"
-                          "  --y1 TEXT       the text typed into the y field (default -1)\n"
-                          "  --alfa TEXT     the text typed into the horizontal angle (default 20)\n"
-                          "  --beta TEXT     the text typed into the vertical angle (default 30)\n"
-                          "  --scale N       a PNG, BMP or PPM picture enlarged N times (1 to 8), each\n"
-                          "                  pixel an N x N block\n"
-                          "  --axes          draw the images of the axes over the picture, with their\n"
-                          "                  foreshortening ratios and the angles between them\n"
-                          "                  (PNG, BMP and PPM)\n"
-                          "  --turntable FILE\n"
-                          "                  write an animated GIF, one frame per horizontal angle,\n"
-                          "                  each the picture --render draws for it; a frame whose\n"
-                          "                  angle gives an error is left out and named\n"
-                          "  --from A        the turntable's first horizontal angle (default 1)\n"
-                          "  --to B          its last horizontal angle (default 89)\n"
-                          "  --step S        the step between its angles, not 0 (default 1)\n"
-                          "  --delay MS      how long each frame shows, in milliseconds (default 100)\n"
-                          "  -h, --help      print this help and exit\n"
-                          "  -v, --version   print the version and exit\n"
-                          "\n"
-                          "The input options go with --render or --turntable (--alfa with --render\n"
-                          "only).  A value is given as '--x1 VALUE' or\n"
-                          "'--x1=VALUE'; one that begins with '--' takes the second form, as in\n"
-                          "--x1=--5.  The windows also take Qt's own options, such as -style NAME,\n"
-                          "-platform NAME, -display DISPLAY, -geometry WxH+X+Y and -reverse.\n"
-                          "\n"
-                          "Exit status:\n"
-                          "  0  the windows were ended by \"Exit\" or by closing the view window, the\n"
-                          "     picture was written, or the help or the version was printed\n"
-                          "  1  --render met an arithmetic error (its message on standard error, no\n"
-                          "     file written) or could not write the file, --turntable drew no frame\n"
-                          "     or could not write the file; or the program could not\n"
-                          "     start or go on: no display, too few file descriptors, out of memory\n"
-                          "  2  the command line was not understood: one line naming the fault, then\n"
-                          "     the usage, on standard error\n"
-                          "\n"
-                          "Examples:\n"
-                          "  palvoran --render surface.png --alfa 35 --beta 25\n"
-                          "  palvoran --render - --x1 -0.5 --x2 0.5 --y1 -0.5 > middle.png\n"
-                          "  palvoran --render slide.svg --alfa 35\n"
-                          "  palvoran --turntable turn.gif --from 1 --to 359 --step 2 --beta 25\n";
-
 const char* const kVersion = "palvoran " PALVORAN_VERSION;
 
 namespace {
@@ -247,26 +191,87 @@ CommandLine Refuse(std::string problem)
     return c;
 }
 
-} // namespace
-
-CommandLine ParseCommandLine(int argc, const char* const* argv)
+// The names of the formats whose row has `flag`, joined by `conjunction`:
+// "PNG, BMP and PPM".
+std::string NamesWith(bool PictureFormatRow::*flag, std::string_view conjunction)
 {
-    CommandLine c;
+    return FormatNames([flag](const PictureFormatRow& row) { return row.*flag; }, conjunction);
+}
+
+// What the words of the line say, before the rules on how options combine.
+struct Words {
+    CommandLine line;
     std::array<bool, static_cast<std::size_t>(Id::Count)> seen{};
     std::optional<std::string> qtOption; // the first of Qt's options given
+
+    bool Given(Id id) const { return seen[static_cast<std::size_t>(id)]; }
+};
+
+// The value after the option at argv[i], which it then consumes: the next
+// word, unless there is none or it stands for an option.
+std::optional<std::string_view> NextValue(int argc, const char* const* argv, int& i)
+{
+    if (i + 1 >= argc || LooksLikeOption(argv[i + 1]))
+        return std::nullopt;
+    return argv[++i];
+}
+
+// Stores an option's value in the line; the refusal when the value is not
+// one the option takes.
+std::optional<std::string> Store(Id id, std::string_view name, std::string value, CommandLine& c)
+{
+    switch (id) {
+    case Id::Render:
+    case Id::Turntable:
+        if (value.empty())
+            return "option " + Quoted(name) + " needs a file name";
+        c.file = std::move(value);
+        return std::nullopt;
+    case Id::Scale:
+    case Id::From:
+    case Id::To:
+    case Id::Step:
+    case Id::Delay: {
+        const WholeNumberOption& number = NumberOptionOf(id);
+        const std::optional<int> parsed = WholeNumber(value, number.lo, number.hi);
+        if (!parsed || (number.notZero && *parsed == 0))
+            return "option " + Quoted(name) + " takes " + number.takes + ", not " + Quoted(value);
+        c.*number.field = *parsed;
+        return std::nullopt;
+    }
+    case Id::X1:
+        c.x1 = std::move(value);
+        return std::nullopt;
+    case Id::X2:
+        c.x2 = std::move(value);
+        return std::nullopt;
+    case Id::Y1:
+        c.y1 = std::move(value);
+        return std::nullopt;
+    case Id::Alfa:
+        c.alfa = std::move(value);
+        return std::nullopt;
+    case Id::Beta:
+        c.beta = std::move(value);
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Reads every word into `words`; the refusal of the first word at fault.
+std::optional<std::string> ReadWords(int argc, const char* const* argv, Words& words)
+{
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (!arg.starts_with("-"))
-            return Refuse("unexpected argument " + Quoted(arg) + " (options begin with --)");
+            return "unexpected argument " + Quoted(arg) + " (options begin with --)";
 
         if (const QtOption* qt = FindQtOption(arg); qt || IsJoinedQtOption(arg)) {
-            if (!qtOption)
-                qtOption = arg.substr(0, arg.find('='));
-            if (qt && qt->takesValue) {
-                if (i + 1 >= argc || LooksLikeOption(argv[i + 1]))
-                    return Refuse("option " + Quoted(arg) + " needs a value");
-                ++i;
-            }
+            if (!words.qtOption)
+                words.qtOption = arg.substr(0, arg.find('='));
+            if (qt && qt->takesValue && !NextValue(argc, argv, i))
+                return "option " + Quoted(arg) + " needs a value";
             continue;
         }
 
@@ -282,101 +287,213 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             if (o.name == name)
                 option = &o;
         if (!option)
-            return Refuse("unknown option " + Quoted(name));
-        bool& given = seen[static_cast<std::size_t>(option->id)];
-        if (given)
-            return Refuse("option " + Quoted(name) + " given more than once");
-        given = true;
+            return "unknown option " + Quoted(name);
+        bool& seen = words.seen[static_cast<std::size_t>(option->id)];
+        if (seen)
+            return "option " + Quoted(name) + " given more than once";
+        seen = true;
 
         if (!option->takesValue) {
             if (value)
-                return Refuse("option " + Quoted(name) + " takes no value");
-            c.axes = c.axes || option->id == Id::Axes;
+                return "option " + Quoted(name) + " takes no value";
+            words.line.axes = words.line.axes || option->id == Id::Axes;
             continue;
         }
         if (!value) {
-            if (i + 1 >= argc || LooksLikeOption(argv[i + 1]))
-                return Refuse("option " + Quoted(name) + " needs a value");
-            value = std::string(argv[++i]);
+            const std::optional<std::string_view> next = NextValue(argc, argv, i);
+            if (!next)
+                return "option " + Quoted(name) + " needs a value";
+            value = std::string(*next);
         }
-        switch (option->id) {
-        case Id::Render:
-        case Id::Turntable:
-            if (value->empty())
-                return Refuse("option " + Quoted(name) + " needs a file name");
-            c.file = *value;
-            break;
-        case Id::Scale:
-        case Id::From:
-        case Id::To:
-        case Id::Step:
-        case Id::Delay: {
-            const WholeNumberOption& number = NumberOptionOf(option->id);
-            const std::optional<int> parsed = WholeNumber(*value, number.lo, number.hi);
-            if (!parsed || (number.notZero && *parsed == 0))
-                return Refuse("option " + Quoted(name) + " takes " + number.takes + ", not " +
-                              Quoted(*value));
-            c.*number.field = *parsed;
-            break;
-        }
-        case Id::X1:
-            c.x1 = *value;
-            break;
-        case Id::X2:
-            c.x2 = *value;
-            break;
-        case Id::Y1:
-            c.y1 = *value;
-            break;
-        case Id::Alfa:
-            c.alfa = *value;
-            break;
-        case Id::Beta:
-            c.beta = *value;
-            break;
-        default:
-            break;
-        }
+        if (std::optional<std::string> problem = Store(option->id, name, std::move(*value), words.line))
+            return problem;
     }
-    const auto given = [&seen](Id id) { return seen[static_cast<std::size_t>(id)]; };
-    const bool render = given(Id::Render);
-    const bool turntable = given(Id::Turntable);
+    return std::nullopt;
+}
+
+// The options that belong to one action's file: each goes with it alone.
+struct Companion {
+    Id option;
+    Id action;
+};
+constexpr Companion kCompanions[] = {
+    {Id::Scale, Id::Render}, {Id::Axes, Id::Render},    {Id::From, Id::Turntable},
+    {Id::To, Id::Turntable}, {Id::Step, Id::Turntable}, {Id::Delay, Id::Turntable},
+};
+
+// The rules on how the options given combine; the refusal of the first one
+// broken.
+std::optional<std::string> CheckCombination(const Words& words)
+{
+    const CommandLine& c = words.line;
+    const bool render = words.Given(Id::Render);
+    const bool turntable = words.Given(Id::Turntable);
     if (render && turntable)
-        return Refuse("--render and --turntable each write a file of their own: give one");
+        return "--render and --turntable each write a file of their own: give one";
     if (!render && !turntable && (c.x1 || c.x2 || c.y1 || c.alfa || c.beta))
-        return Refuse("the input options go with --render FILE or --turntable FILE");
+        return "the input options go with --render FILE or --turntable FILE";
     if (turntable && c.alfa)
-        return Refuse("the turntable turns the horizontal angle: use --from, --to and --step, not '--alfa'");
-    if (!render && given(Id::Scale))
-        return Refuse("option '--scale' goes with --render FILE");
-    if (!render && given(Id::Axes))
-        return Refuse("option '--axes' goes with --render FILE");
+        return "the turntable turns the horizontal angle: use --from, --to and --step, not '--alfa'";
+    for (const Companion& companion : kCompanions)
+        if (words.Given(companion.option) && !words.Given(companion.action))
+            return "option " + Quoted(NameOf(companion.option)) + " goes with " +
+                   std::string(NameOf(companion.action)) + " FILE";
+
     const std::optional<PictureFormat> format = PictureFormatOf(c.file);
     if (render && c.axes && format && !RowOf(*format).axes)
-        return Refuse("option '--axes' draws over PNG, BMP and PPM pictures");
+        return "option '--axes' draws over " + NamesWith(&PictureFormatRow::axes, "and") + " pictures";
     if (render && c.scale != 1 && format && !RowOf(*format).scales)
-        return Refuse(
-            "option '--scale' enlarges PNG, BMP and PPM pictures; SVG and PDF are sharp at any size");
+        return "option '--scale' enlarges " + NamesWith(&PictureFormatRow::scales, "and") + " pictures; " +
+               FormatNames([](const PictureFormatRow& row) { return row.kind == PictureKind::Vector; },
+                           "and") +
+               " are sharp at any size";
     if (turntable && (!format || RowOf(*format).kind != PictureKind::Animation))
-        return Refuse("option '--turntable' writes an animated GIF: give a .gif file name");
-    for (const Id id : {Id::From, Id::To, Id::Step, Id::Delay})
-        if (!turntable && given(id))
-            return Refuse("option " + Quoted(NameOf(id)) + " goes with --turntable FILE");
+        return "option '--turntable' writes an animated " + FormatNames(PictureKind::Animation) +
+               ": give a .gif file name";
     if (turntable && (c.step > 0 ? c.from > c.to : c.from < c.to))
-        return Refuse("no horizontal angle from " + std::to_string(c.from) + " to " + std::to_string(c.to) +
-                      " in steps of " + std::to_string(c.step));
+        return "no horizontal angle from " + std::to_string(c.from) + " to " + std::to_string(c.to) +
+               " in steps of " + std::to_string(c.step);
     // --render and --turntable draw on a platform of their own, with no
     // windows for them.
-    if ((render || turntable) && qtOption)
-        return Refuse("option " + Quoted(*qtOption) + " is for the windows, not " +
-                      (render ? "--render" : "--turntable"));
-    if (given(Id::Help))
-        c.action = CommandLine::Action::Help;
-    else if (given(Id::Version))
-        c.action = CommandLine::Action::Version;
-    else if (render)
-        c.action = CommandLine::Action::Render;
-    else if (turntable)
-        c.action = CommandLine::Action::Turntable;
-    return c;
+    if ((render || turntable) && words.qtOption)
+        return "option " + Quoted(*words.qtOption) + " is for the windows, not " +
+               (render ? "--render" : "--turntable");
+    return std::nullopt;
+}
+
+CommandLine::Action ActionOf(const Words& words)
+{
+    if (words.Given(Id::Help))
+        return CommandLine::Action::Help;
+    if (words.Given(Id::Version))
+        return CommandLine::Action::Version;
+    if (words.Given(Id::Render))
+        return CommandLine::Action::Render;
+    if (words.Given(Id::Turntable))
+        return CommandLine::Action::Turntable;
+    return CommandLine::Action::Windows;
+}
+
+// The help's column of descriptions and its right margin.
+constexpr std::size_t kHelpIndent = 18;
+constexpr std::size_t kHelpWidth = 75;
+
+// One option's lines of the help: its words in the first column, its
+// description filled into the second.
+std::string OptionLines(std::string_view words, std::string_view description)
+{
+    std::string lines = "  " + std::string(words);
+    std::size_t column = lines.size();
+    if (column + 1 > kHelpIndent) {
+        lines += '\n';
+        column = 0;
+    }
+    bool first = true;
+    std::size_t at = 0;
+    while (at < description.size()) {
+        const std::size_t end = std::min(description.find(' ', at), description.size());
+        const std::string_view word = description.substr(at, end - at);
+        at = end + 1;
+        if (!first && column + 1 + word.size() > kHelpWidth) {
+            lines += '\n';
+            column = 0;
+            first = true;
+        }
+        if (first) {
+            lines.append(kHelpIndent - column, ' ');
+            column = kHelpIndent;
+        } else {
+            lines += ' ';
+            ++column;
+        }
+        lines += word;
+        column += word.size();
+        first = false;
+    }
+    return lines + '\n';
+}
+
+// Laid out for help2man, which makes the manual page of it: "Usage:",
+// "Options:", "Exit status:" and "Examples:" become its sections.
+std::string BuildHelp()
+{
+    const std::string rasters = FormatNames(PictureKind::Raster);
+    const std::string vectors = FormatNames(PictureKind::Vector);
+    const std::string animated = FormatNames(PictureKind::Animation);
+    const std::string size =
+        std::to_string(core::kPictureWidth) + " x " + std::to_string(core::kPictureHeight);
+    const auto design = [](std::string_view text) { return " (default " + std::string(text) + ")"; };
+    const core::Inputs inputs;
+    return "Usage: " PALVORAN_SYNOPSIS "\n"
+           "\n"
+           "Draws a Coons surface, the bilinearly blended patch spanned by four border\n"
+           "curves, as a wireframe in an orthographic axonometry.  Without options it\n"
+           "opens the control panel and the view window; with --render it draws the\n"
+           "picture without a display and writes it to a file.\n"
+           "\n"
+           "Options:\n" +
+           OptionLines("--render FILE", "write the picture, " + size + " pixels, to FILE: " + rasters +
+                                            " by the suffix, or as vector paths, " + vectors +
+                                            "; '-' writes PNG to standard output") +
+           OptionLines("--x1 TEXT", "the text typed into the left x field" + design(inputs.x1)) +
+           OptionLines("--x2 TEXT", "the text typed into the right x field" + design(inputs.x2)) +
+           OptionLines("--y1 TEXT", "the text typed into the y field" + design(inputs.y1)) +
+           OptionLines("--alfa TEXT", "the text typed into the horizontal angle" + design(inputs.alfa)) +
+           OptionLines("--beta TEXT", "the text typed into the vertical angle" + design(inputs.beta)) +
+           OptionLines("--scale N", "a " + NamesWith(&PictureFormatRow::scales, "or") +
+                                        " picture enlarged N times (1 to 8), each pixel an N x N block") +
+           OptionLines("--axes",
+                       "draw the images of the axes over a " + NamesWith(&PictureFormatRow::axes, "or") +
+                           " picture, with their foreshortening ratios and the angles between them") +
+           OptionLines("--turntable FILE", "write an animated " + animated +
+                                               ", one frame per horizontal angle, each the picture --render "
+                                               "draws for it; a frame whose angle gives an error is left out "
+                                               "and named") +
+           OptionLines("--from A", "the turntable's first horizontal angle (default 1)") +
+           OptionLines("--to B", "its last horizontal angle (default 89)") +
+           OptionLines("--step S", "the step between its angles, not 0 (default 1)") +
+           OptionLines("--delay MS", "how long each frame shows, in milliseconds (default 100)") +
+           OptionLines("-h, --help", "print this help and exit") +
+           OptionLines("-v, --version", "print the version and exit") +
+           "\n"
+           "The input options go with --render or --turntable (--alfa with --render\n"
+           "only).  A value is given as '--x1 VALUE' or '--x1=VALUE'; one that begins\n"
+           "with '--' takes the second form, as in --x1=--5.  The windows also take\n"
+           "Qt's own options, such as -style NAME, -platform NAME, -display DISPLAY,\n"
+           "-geometry WxH+X+Y and -reverse.\n"
+           "\n"
+           "Exit status:\n"
+           "  0  the windows were ended by \"Exit\" or by closing the view window, the\n"
+           "     picture was written, or the help or the version was printed\n"
+           "  1  --render met an arithmetic error (its message on standard error, no\n"
+           "     file written) or could not write the file, --turntable drew no frame\n"
+           "     or could not write the file; or the program could not\n"
+           "     start or go on: no display, too few file descriptors, out of memory\n"
+           "  2  the command line was not understood: one line naming the fault, then\n"
+           "     the usage, on standard error\n"
+           "\n"
+           "Examples:\n"
+           "  palvoran --render surface.png --alfa 35 --beta 25\n"
+           "  palvoran --render - --x1 -0.5 --x2 0.5 --y1 -0.5 > middle.png\n"
+           "  palvoran --render slide.svg --alfa 35\n"
+           "  palvoran --turntable turn.gif --from 1 --to 359 --step 2 --beta 25\n";
+}
+
+} // namespace
+
+const std::string& HelpText()
+{
+    static const std::string help = BuildHelp();
+    return help;
+}
+
+CommandLine ParseCommandLine(int argc, const char* const* argv)
+{
+    Words words;
+    if (std::optional<std::string> problem = ReadWords(argc, argv, words))
+        return Refuse(std::move(*problem));
+    if (std::optional<std::string> problem = CheckCombination(words))
+        return Refuse(std::move(*problem));
+    words.line.action = ActionOf(words);
+    return words.line;
 }

@@ -34,5 +34,5 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // The one-line usage, the text of --help (the usage first) and of --version.
 extern const char* const kUsage;
-extern const char* const kHelp;
+const std::string& HelpText();
 extern const char* const kVersion;

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     const CommandLine command = ParseCommandLine(argc, argv);
     switch (command.action) {
     case CommandLine::Action::Help:
-        std::cout << kHelp;
+        std::cout << HelpText();
         return 0;
     case CommandLine::Action::Version:
         std::cout << kVersion << '\n';

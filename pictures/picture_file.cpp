@@ -399,8 +399,10 @@ std::string PictureFileWriter::Create(const struct stat* old)
     if (old) {
         // The owner first: a change of owner may clear mode bits.  Where the
         // process may not give the file away, it may still keep the group.
-        if (::fchown(fd_, old->st_uid, old->st_gid) != 0)
-            (void)::fchown(fd_, static_cast<uid_t>(-1), old->st_gid);
+        // Where it may do neither, the file stays the process's own.
+        const bool owned = ::fchown(fd_, old->st_uid, old->st_gid) == 0 ||
+                           ::fchown(fd_, static_cast<uid_t>(-1), old->st_gid) == 0;
+        static_cast<void>(owned);
         mode = old->st_mode & 0777;
     }
     if (::fchmod(fd_, mode) != 0)

@@ -20,7 +20,7 @@ namespace {
 
 // "a, b or c": the parts of the rows taken, in the table's order.
 template <class Take, class Part>
-std::string Listed(Take take, Part part)
+std::string Listed(Take take, Part part, std::string_view conjunction = "or")
 {
     std::string list;
     std::size_t count = 0;
@@ -30,8 +30,13 @@ std::string Listed(Take take, Part part)
     for (const PictureFormatRow& row : kPictureFormats) {
         if (!take(row))
             continue;
-        if (i > 0)
-            list += i + 1 == count ? " or " : ", ";
+        if (i > 0 && i + 1 == count) {
+            list += ' ';
+            list += conjunction;
+            list += ' ';
+        } else if (i > 0) {
+            list += ", ";
+        }
         list += part(row);
         ++i;
     }
@@ -77,6 +82,12 @@ std::optional<PictureFormat> PictureFormatOf(std::string_view path)
 
 std::string FormatNames(PictureKind kind)
 {
-    return Listed([kind](const PictureFormatRow& row) { return row.kind == kind; },
-                  [](const PictureFormatRow& row) { return std::string(row.name); });
+    return FormatNames([kind](const PictureFormatRow& row) { return row.kind == kind; });
+}
+
+std::string FormatNames(const std::function<bool(const PictureFormatRow&)>& picks,
+                        std::string_view conjunction)
+{
+    return Listed(
+        picks, [](const PictureFormatRow& row) { return std::string(row.name); }, conjunction);
 }

@@ -4,6 +4,7 @@
 // its encoder, and which options it takes.  Adding a format is one row and
 // its encoder.
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ inline bool IsVector(PictureFormat format) { return RowOf(format).kind == Pictur
 
 // The names of the formats of a kind, as a list: "PNG, BMP or PPM".
 std::string FormatNames(PictureKind kind);
+// The names of the formats whose rows `picks` takes, joined by
+// `conjunction`: "PNG, BMP and PPM".
+std::string FormatNames(const std::function<bool(const PictureFormatRow&)>& picks,
+                        std::string_view conjunction = "or");
 
 // The text of the refusal of a file name without a suffix that --render and
 // the save dialog write.

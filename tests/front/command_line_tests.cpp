@@ -243,7 +243,7 @@ TEST(CommandLineTest, QtOptionsGoWithTheWindows)
 TEST(CommandLineTest, HelpNamesTheFormatsOfTheTable)
 {
     std::string help;
-    for (const char c : std::string(kHelp)) {
+    for (const char c : HelpText()) {
         const char next = c == '\n' ? ' ' : c;
         if (!(next == ' ' && !help.empty() && help.back() == ' '))
             help += next;
@@ -253,11 +253,38 @@ TEST(CommandLineTest, HelpNamesTheFormatsOfTheTable)
     EXPECT_NE(help.find("to FILE: " + rasters + " by the suffix, or as vector paths, " + vectors),
               std::string::npos)
         << help;
-    for (const PictureFormatRow& row : kPictureFormats) {
-        if (row.scales)
-            EXPECT_NE(help.find("--scale N a " + rasters + " picture"), std::string::npos) << row.name;
-        if (row.kind == PictureKind::Animation)
-            EXPECT_NE(help.find(std::string("animated ") + row.name), std::string::npos) << row.name;
+    const auto names = [](bool PictureFormatRow::*flag) {
+        return FormatNames([flag](const PictureFormatRow& row) { return row.*flag; });
+    };
+    EXPECT_NE(help.find("--scale N a " + names(&PictureFormatRow::scales) + " picture"), std::string::npos);
+    EXPECT_NE(
+        help.find("--axes draw the images of the axes over a " + names(&PictureFormatRow::axes) + " picture"),
+        std::string::npos);
+    EXPECT_NE(help.find("write an animated " + FormatNames(PictureKind::Animation) + ","), std::string::npos);
+}
+
+// The options' descriptions are filled into one column within the help's
+// width: a line is at most 75 characters (the usage aside), and a line that
+// goes on a description starts at its column.
+TEST(CommandLineTest, HelpKeepsItsColumns)
+{
+    const std::string& help = HelpText();
+    const std::size_t options = help.find("\nOptions:\n");
+    const std::size_t after = help.find("\n\n", options + 1);
+    ASSERT_NE(options, std::string::npos);
+    std::size_t lineStart = help.find('\n') + 1;
+    while (lineStart < help.size()) {
+        const std::size_t end = help.find('\n', lineStart);
+        const std::string line = help.substr(lineStart, end - lineStart);
+        EXPECT_LE(line.size(), 75u) << line;
+        if (lineStart > options + 10 && lineStart < after && !line.starts_with("  -")) {
+            EXPECT_TRUE(line.starts_with(std::string(18, ' ')) && line[18] != ' ') << line;
+        }
+        if (line.starts_with("  -") && line.size() > 18) {
+            EXPECT_EQ(line.substr(16, 2), "  ") << line;
+            EXPECT_NE(line[18], ' ') << line;
+        }
+        lineStart = end + 1;
     }
 }
 
@@ -266,7 +293,7 @@ TEST(CommandLineTest, HelpNamesTheFormatsOfTheTable)
 // help2man looks for it).
 TEST(CommandLineTest, HelpNamesEveryOptionAndExitStatus)
 {
-    const std::string help = kHelp;
+    const std::string& help = HelpText();
     const std::string usage = kUsage;
     ASSERT_TRUE(usage.starts_with("usage: palvoran ")) << usage;
     EXPECT_TRUE(help.starts_with("Usage: " + usage.substr(7) + "\n")) << help;
