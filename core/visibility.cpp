@@ -109,6 +109,8 @@ struct Scene {
 
 bool recording = false;
 std::vector<MeshPixelDecision> decisions;
+std::vector<OutlineSegment> outlineSegments;
+
 
 struct Vertex {
     std::int64_t x;
@@ -187,6 +189,12 @@ void Triangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2)
 }
 
 Vertex At(const Scene& sc, int k) { return {sc.column[k], sc.row[k], sc.depth[k]}; }
+
+void RecordOutline(const Vertex& a, const Vertex& b)
+{
+    if (recording)
+        outlineSegments.push_back({a.x, a.y, b.x, b.y});
+}
 
 // A mesh segment as RasterLine writes it, pixel by pixel with its decision.
 struct MeshSink {
@@ -353,6 +361,7 @@ void Outline(Scene& sc, const std::int64_t view[3])
                 for (int e = 0; e < 4; ++e)
                     if (crossed[e])
                         (first < 0 ? first : second) = e;
+                RecordOutline(crossing[first], crossing[second]);
                 phase = PenSegment(sc, crossing[first], crossing[second], kOutlinePenWidth, kOutlineColour,
                                    kOutlineDashes, phase);
             } else if (count == 4) {
@@ -362,9 +371,11 @@ void Outline(Scene& sc, const std::int64_t view[3])
                 const bool centreLikeFirst = (sum >= 0) == (facing[corner[0]] >= 0);
                 const int pairs[2][2] = {{centreLikeFirst ? 0 : 3, centreLikeFirst ? 1 : 0},
                                          {centreLikeFirst ? 2 : 1, centreLikeFirst ? 3 : 2}};
-                for (const auto& pair : pairs)
+                for (const auto& pair : pairs) {
+                    RecordOutline(crossing[pair[0]], crossing[pair[1]]);
                     phase = PenSegment(sc, crossing[pair[0]], crossing[pair[1]], kOutlinePenWidth,
                                        kOutlineColour, kOutlineDashes, phase);
+                }
             }
         }
     }
@@ -401,7 +412,10 @@ void RecordMeshDecisions(bool enable)
 {
     recording = enable;
     decisions.clear();
+    outlineSegments.clear();
 }
+
+const std::vector<OutlineSegment>& OutlineSegments() { return outlineSegments; }
 
 const std::vector<MeshPixelDecision>& MeshDecisions() { return decisions; }
 
@@ -425,6 +439,7 @@ bool DrawHiddenView(Plotter& d, Visibility visibility)
     sc.visibility = visibility;
     sc.margin = std::max(MarginOf(d.ScaleX), MarginOf(d.ScaleY));
     decisions.clear();
+    outlineSegments.clear();
     if (sc.width < 1 || sc.height < 1) {
         LeaveAsDrawn(d, s, PixelPoint{sc.column[kPoints - 1], sc.row[kPoints - 1]});
         return true;

@@ -42,7 +42,7 @@ namespace core {
 
 class Plotter;
 
-inline constexpr int kHiddenMarginPixels = 2;
+inline constexpr int kHiddenMarginPixels = 4;
 inline constexpr TRgb kOutlineColour{0, 0, 0};
 inline constexpr int kOutlinePenWidth = 2;
 
@@ -64,7 +64,7 @@ inline constexpr DashPattern kOutlineDashes{5, 4};
 bool DrawHiddenView(Plotter& d, Visibility visibility);
 
 // For the reference test: the hidden-line decision of every mesh pixel the
-// last hidden view drew, as the drawing took it.  Not drawn pixels (segments
+// last hidden view drew, as the drawing took it, and its outline.  Not drawn pixels (segments
 // left out) are absent.  Kept only while enabled.
 struct MeshPixelDecision {
     int column;
@@ -73,7 +73,15 @@ struct MeshPixelDecision {
     bool alongU; // a curve of constant v
     int curve;
 };
+// The outline's segments as drawn, between pixel centres.
+struct OutlineSegment {
+    long long ax;
+    long long ay;
+    long long bx;
+    long long by;
+};
 void RecordMeshDecisions(bool enable);
 const std::vector<MeshPixelDecision>& MeshDecisions();
+const std::vector<OutlineSegment>& OutlineSegments();
 
 } // namespace core
