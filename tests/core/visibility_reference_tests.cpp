@@ -191,7 +191,8 @@ private:
 
 // Pixels within `reach` (Chebyshev) of the reference's silhouette and of
 // the patch's boundary, from dense samples of both.
-std::vector<bool> OutlineBand(const Mapping& m, int width, int height, int reach, std::vector<ScreenPoint>* silhouette)
+std::vector<bool> OutlineBand(const Mapping& m, int width, int height, int reach, std::vector<ScreenPoint>* silhouette,
+                              std::vector<ScreenPoint>* boundary)
 {
     std::vector<bool> band(static_cast<std::size_t>(width * height), false);
     const auto mark = [&](Real c, Real r) {
@@ -205,8 +206,11 @@ std::vector<bool> OutlineBand(const Mapping& m, int width, int height, int reach
     // The boundary.
     for (int k = 0; k <= kDense; ++k) {
         const Real t = Real(k) / kDense;
-        for (const Vec p : {Coons(0, t), Coons(1, t), Coons(t, 0), Coons(t, 1)})
+        for (const Vec p : {Coons(0, t), Coons(1, t), Coons(t, 0), Coons(t, 1)}) {
             mark(m.Column(p), m.Row(p));
+            if (boundary)
+                boundary->push_back({m.Column(p), m.Row(p), 0});
+        }
     }
     // Where the normal turns across the view: sign changes of n . view
     // along the lines of a dense grid, each crossing then found by bisection.
@@ -277,7 +281,8 @@ void Compare(const Window& w, int alfa, int beta, bool flipped, Real marginPixel
     const Mapping m(picture, alfa, beta);
     const Reference reference(m, kWidth, kHeight, flipped);
     std::vector<ScreenPoint> silhouette;
-    const std::vector<bool> band = OutlineBand(m, kWidth, kHeight, 1, &silhouette);
+    std::vector<ScreenPoint> boundary;
+    const std::vector<bool> band = OutlineBand(m, kWidth, kHeight, 1, &silhouette, &boundary);
 
     // Which curve owns each pixel: -1 none, -2 more than one.
     std::vector<int> owner(static_cast<std::size_t>(kWidth * kHeight), -1);
@@ -320,7 +325,7 @@ void Compare(const Window& w, int alfa, int beta, bool flipped, Real marginPixel
                         if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
                             continue;
                         const std::size_t at = static_cast<std::size_t>(y * kWidth + x);
-                        const Real dist = std::hypot(p.c - x, p.r - y);
+                        const Real dist = std::sqrt((p.c - x) * (p.c - x) + (p.r - y) * (p.r - y));
                         if (stamp[at] != current || dist < bestDistance[at]) {
                             stamp[at] = current;
                             bestDistance[at] = dist;
@@ -357,8 +362,10 @@ void Compare(const Window& w, int alfa, int beta, bool flipped, Real marginPixel
         }
     }
 
-    // The outline's centre line against the reference's silhouette, whose
-    // points are binned by cells of 4 pixels.
+    // The outline's centre line against the reference's silhouette, and
+    // the boundary where the silhouette ends on it (the outline of a patch
+    // takes in its edges), their points binned by cells of 4 pixels.
+    silhouette.insert(silhouette.end(), boundary.begin(), boundary.end());
     constexpr int kBin = 4;
     const int binsX = kWidth / kBin + 1, binsY = kHeight / kBin + 1;
     std::vector<std::vector<ScreenPoint>> bins(static_cast<std::size_t>(binsX * binsY));
@@ -379,10 +386,14 @@ void Compare(const Window& w, int alfa, int beta, bool flipped, Real marginPixel
                 for (long x = bx - 1; x <= bx + 1; ++x)
                     if (x >= 0 && y >= 0 && x < binsX && y < binsY)
                         for (const ScreenPoint& p : bins[static_cast<std::size_t>(y * binsX + x)])
-                            best = std::min(best, std::hypot(p.c - c, p.r - r));
+                            best = std::min(best, std::sqrt((p.c - c) * (p.c - c) + (p.r - r) * (p.r - r)));
             ++tally.outlinePoints;
-            if (best > 1)
+            if (best > 1) {
                 ++tally.outlineFar;
+                if (std::getenv("VIS_DEBUG"))
+                    std::printf("FAR %d %d px %d,%d by %.2f\n", alfa, beta, static_cast<int>(std::lround(c)),
+                                static_cast<int>(std::lround(r)), static_cast<double>(best));
+            }
             tally.outlineWorst = std::max(tally.outlineWorst, static_cast<double>(std::min(best, Real(kBin))));
         }
     }
