@@ -23,7 +23,13 @@ using Wide = __int128;
 constexpr int kPer = SurfaceSamples::kPerCurve;
 constexpr int kMesh = SurfaceSamples::kMeshPoints;
 constexpr int kPoints = SurfaceSamples::kPoints;
-constexpr std::int64_t kNoSurface = std::numeric_limits<std::int64_t>::min();
+constexpr std::int32_t kNoSurface = std::numeric_limits<std::int32_t>::min();
+// Depths are kept in units of 2^-24: a point's depth below 2^25 in
+// magnitude, the depth buffer in 32 bits.
+constexpr int kDepthShift = 30 + 16;
+// Triangles whose corners lie within this many pixels of the origin take
+// the 64-bit way through the depth buffer; others the 128-bit one.
+constexpr std::int64_t kNear = std::int64_t{1} << 13;
 // Mesh points further out than this (in pixels) take no part in hiding, so
 // that every product below fits its integer type.
 constexpr std::int64_t kFar = std::int64_t{1} << 20;
@@ -83,13 +89,13 @@ struct Scene {
     std::int64_t x[kPoints];
     std::int64_t y[kPoints];
     std::int64_t z[kPoints];
-    std::vector<std::int64_t> zbuf;
+    std::vector<std::int32_t> zbuf;
     std::vector<std::uint8_t> mask;
 
     bool Inside(std::int64_t c, std::int64_t r) const { return c >= 0 && c < width && r >= 0 && r < height; }
     bool Hidden(std::int64_t c, std::int64_t r, std::int64_t curveDepth) const
     {
-        const std::int64_t surface =
+        const std::int32_t surface =
             zbuf[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c)];
         return surface != kNoSurface && surface - curveDepth > margin;
     }
@@ -107,10 +113,17 @@ struct Scene {
     }
 };
 
+// Depths far beyond the surface's are held at a limit that keeps every
+// sum of the depth buffer within its type.
+std::int64_t ClampDepth(Wide depth)
+{
+    constexpr std::int64_t limit = std::int64_t{1} << 30;
+    return depth > limit ? limit : depth < -limit ? -limit : static_cast<std::int64_t>(depth);
+}
+
 bool recording = false;
 std::vector<MeshPixelDecision> decisions;
 std::vector<OutlineSegment> outlineSegments;
-
 
 struct Vertex {
     std::int64_t x;
@@ -121,19 +134,11 @@ struct Vertex {
 // The depth buffer: every triangle's depth at each pixel centre it covers,
 // the largest kept.  The depth at a centre is exact, rounded down: the
 // numerator of the plane's value is stepped along the row with its
-// quotient and remainder.
-void Triangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2)
+// quotient and remainder.  T holds every product: 64 bits for triangles
+// near the picture, 128 beyond.
+template <class T>
+void FillTriangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2, std::int64_t area)
 {
-    for (const Vertex& v : {v0, v1, v2})
-        if (v.x < -kFar || v.x > kFar || v.y < -kFar || v.y > kFar)
-            return;
-    std::int64_t area = (v1.x - v0.x) * (v2.y - v0.y) - (v1.y - v0.y) * (v2.x - v0.x);
-    if (area == 0)
-        return;
-    if (area < 0) {
-        std::swap(v1, v2);
-        area = -area;
-    }
     const std::int64_t yLo = std::max<std::int64_t>(std::min({v0.y, v1.y, v2.y}), 0);
     const std::int64_t yHi = std::min<std::int64_t>(std::max({v0.y, v1.y, v2.y}), sc.height - 1);
     const std::int64_t xLo = std::max<std::int64_t>(std::min({v0.x, v1.x, v2.x}), 0);
@@ -146,13 +151,13 @@ void Triangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2)
     const Vertex to[3] = {v2, v0, v1};
     const std::int64_t weightDepth[3] = {v0.d, v1.d, v2.d};
     std::int64_t beta[3];
-    Wide gradient = 0;
+    T gradient = 0;
     for (int i = 0; i < 3; ++i) {
         beta[i] = -(to[i].y - from[i].y);
-        gradient += static_cast<Wide>(beta[i]) * weightDepth[i];
+        gradient += static_cast<T>(beta[i]) * weightDepth[i];
     }
-    const Wide stepQuotient = FloorDiv<Wide>(gradient, area);
-    const Wide stepRest = gradient - stepQuotient * area;
+    const T stepQuotient = FloorDiv<T>(gradient, area);
+    const T stepRest = gradient - stepQuotient * area;
     for (std::int64_t y = yLo; y <= yHi; ++y) {
         std::int64_t lo = xLo;
         std::int64_t hi = xHi;
@@ -168,14 +173,14 @@ void Triangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2)
         }
         if (lo > hi)
             continue;
-        Wide numerator = gradient * lo;
+        T numerator = gradient * lo;
         for (int i = 0; i < 3; ++i)
-            numerator += static_cast<Wide>(alpha[i]) * weightDepth[i];
-        Wide q = FloorDiv<Wide>(numerator, area);
-        Wide r = numerator - q * area;
-        std::int64_t* cell = sc.zbuf.data() + y * sc.width;
+            numerator += static_cast<T>(alpha[i]) * weightDepth[i];
+        T q = FloorDiv<T>(numerator, area);
+        T r = numerator - q * area;
+        std::int32_t* cell = sc.zbuf.data() + y * sc.width;
         for (std::int64_t x = lo; x <= hi; ++x) {
-            const std::int64_t depth = static_cast<std::int64_t>(q);
+            const std::int32_t depth = static_cast<std::int32_t>(q);
             if (depth > cell[x])
                 cell[x] = depth;
             q += stepQuotient;
@@ -188,6 +193,26 @@ void Triangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2)
     }
 }
 
+void Triangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2)
+{
+    std::int64_t reach = 0;
+    for (const Vertex& v : {v0, v1, v2})
+        reach = std::max<std::int64_t>({reach, std::llabs(v.x), std::llabs(v.y)});
+    if (reach > kFar)
+        return;
+    std::int64_t area = (v1.x - v0.x) * (v2.y - v0.y) - (v1.y - v0.y) * (v2.x - v0.x);
+    if (area == 0)
+        return;
+    if (area < 0) {
+        std::swap(v1, v2);
+        area = -area;
+    }
+    if (reach <= kNear)
+        FillTriangle<std::int64_t>(sc, v0, v1, v2, area);
+    else
+        FillTriangle<Wide>(sc, v0, v1, v2, area);
+}
+
 Vertex At(const Scene& sc, int k) { return {sc.column[k], sc.row[k], sc.depth[k]}; }
 
 void RecordOutline(const Vertex& a, const Vertex& b)
@@ -197,25 +222,58 @@ void RecordOutline(const Vertex& a, const Vertex& b)
 }
 
 // A mesh segment as RasterLine writes it, pixel by pixel with its decision.
+// The depth at step t is depthA + floor((depthB - depthA) t / steps), kept
+// as a quotient and a remainder while t moves by one from either end.
 struct MeshSink {
     Scene& sc;
-    std::int64_t depthA;
-    std::int64_t depthB;
     std::int64_t steps;
     bool reversed;
     std::int64_t phase;
     bool alongU;
     int curve;
-    std::int64_t k = 0;
+    std::int64_t depth;
+    std::int64_t stepQuotient = 0;
+    std::int64_t stepRest = 0;
+    std::int64_t rest = 0;
+    std::int64_t t;
+    bool first = true;
+
+    MeshSink(Scene& scene, std::int64_t depthA, std::int64_t depthB, std::int64_t n, bool back,
+             std::int64_t ph, bool u, int c)
+        : sc(scene), steps(n), reversed(back), phase(ph), alongU(u), curve(c), depth(back ? depthB : depthA),
+          t(back ? n : 0)
+    {
+        if (steps > 0) {
+            stepQuotient = FloorDiv<std::int64_t>(depthB - depthA, steps);
+            stepRest = depthB - depthA - stepQuotient * steps;
+        }
+    }
 
     std::int32_t Fetch(std::int32_t row) { return row; }
     void Put(std::int32_t row, std::int32_t column)
     {
-        const std::int64_t t = reversed ? steps - k : k;
-        ++k;
-        const std::int64_t depth = steps == 0 ? depthA : depthA + (depthB - depthA) * t / steps;
+        if (!first) {
+            if (reversed) {
+                --t;
+                depth -= stepQuotient;
+                rest -= stepRest;
+                if (rest < 0) {
+                    rest += steps;
+                    --depth;
+                }
+            } else {
+                ++t;
+                depth += stepQuotient;
+                rest += stepRest;
+                if (rest >= steps) {
+                    rest -= steps;
+                    ++depth;
+                }
+            }
+        }
+        first = false;
         const bool hidden = sc.Hidden(column, row, depth);
-        if (recording)
+        if (recording) [[unlikely]]
             decisions.push_back({column, row, hidden, alongU, curve});
         if (sc.Drawn(hidden, phase + t, kMeshDashes))
             sc.Put(column, row, kMeshColour);
@@ -234,7 +292,7 @@ void MeshCurve(Scene& sc, const int* nodes, bool alongU, int curve)
         const std::int64_t dy = std::int64_t{b.y} - a.y;
         const std::int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
         if (sc.Inside(a.x, a.y) && sc.Inside(b.x, b.y)) {
-            MeshSink sink{sc, sc.depth[p], sc.depth[q], steps, dx < 0, phase, alongU, curve};
+            MeshSink sink(sc, sc.depth[p], sc.depth[q], steps, dx < 0, phase, alongU, curve);
             raster::WalkLine(a, b, sink);
         }
         phase = (phase + steps) % (kMeshDashes.on + kMeshDashes.off);
@@ -383,7 +441,7 @@ void Outline(Scene& sc, const std::int64_t view[3])
 
 Scene scene;
 
-// kHiddenMarginPixels pixel widths in units of 2^-40 (rounded down), for a
+// kHiddenMarginPixels pixel widths in units of 2^-24 (rounded down), for a
 // mapping of `scale` pixels per world unit: taken from the scale's bits
 // alone, so that no rounding of a division can differ between machines.
 std::int64_t MarginOf(double scale)
@@ -396,8 +454,8 @@ std::int64_t MarginOf(double scale)
     if (exponent > 1024)                                                       // an infinity
         return 0;
     const Wide mantissa = static_cast<Wide>(std::ldexp(fraction, 53)); // exact, below 2^53
-    // margin = kHiddenMarginPixels * 2^40 / (mantissa * 2^(exponent - 53))
-    const int shift = 93 - exponent;
+    // margin = kHiddenMarginPixels * 2^24 / (mantissa * 2^(exponent - 53))
+    const int shift = 77 - exponent;
     if (shift < 0)
         return 0;
     if (shift > 120)
@@ -454,10 +512,10 @@ bool DrawHiddenView(Plotter& d, Visibility visibility)
         sc.x[k] = Fixed(s.x[k], 0x1p40);
         sc.y[k] = Fixed(s.y[k], 0x1p40);
         sc.z[k] = Fixed(s.z[k], 0x1p40);
-        sc.depth[k] = static_cast<std::int64_t>((static_cast<Wide>(sc.x[k]) * view[0] +
-                                                 static_cast<Wide>(sc.y[k]) * view[1] +
-                                                 static_cast<Wide>(sc.z[k]) * view[2]) >>
-                                                30);
+        sc.depth[k] =
+            ClampDepth((static_cast<Wide>(sc.x[k]) * view[0] + static_cast<Wide>(sc.y[k]) * view[1] +
+                        static_cast<Wide>(sc.z[k]) * view[2]) >>
+                       kDepthShift);
     }
 
     for (int i = 0; i + 1 < kPer; ++i) {

@@ -57,7 +57,8 @@ Vec dV0(Real t)
 }
 Vec dV1(Real t) { return {1, 0, kPi * std::sin(2 * kPi * t)}; }
 
-const Vec kP00{-0.5L, -0.5L, 0.5L}, kP10{0.5L, -0.5L, -0.5L}, kP11{0.5L, 0.5L, -0.5L}, kP01{-0.5L, 0.5L, -0.5L};
+const Vec kP00{-0.5L, -0.5L, 0.5L}, kP10{0.5L, -0.5L, -0.5L}, kP11{0.5L, 0.5L, -0.5L},
+    kP01{-0.5L, 0.5L, -0.5L};
 
 Vec Coons(Real u, Real v)
 {
@@ -174,9 +175,11 @@ private:
             hi[1] = std::max(hi[1], nodes_[k].r);
         }
         const int x0 = std::max(0, static_cast<int>(std::floor(lo[0] / kCell)));
-        const int x1 = std::min(cellsX_ - 1, static_cast<int>(std::floor(std::min(hi[0], Real(1e9)) / kCell)));
+        const int x1 =
+            std::min(cellsX_ - 1, static_cast<int>(std::floor(std::min(hi[0], Real(1e9)) / kCell)));
         const int y0 = std::max(0, static_cast<int>(std::floor(lo[1] / kCell)));
-        const int y1 = std::min(cellsY_ - 1, static_cast<int>(std::floor(std::min(hi[1], Real(1e9)) / kCell)));
+        const int y1 =
+            std::min(cellsY_ - 1, static_cast<int>(std::floor(std::min(hi[1], Real(1e9)) / kCell)));
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x)
                 bins_[static_cast<std::size_t>(y * cellsX_ + x)].push_back(t);
@@ -191,8 +194,8 @@ private:
 
 // Pixels within `reach` (Chebyshev) of the reference's silhouette and of
 // the patch's boundary, from dense samples of both.
-std::vector<bool> OutlineBand(const Mapping& m, int width, int height, int reach, std::vector<ScreenPoint>* silhouette,
-                              std::vector<ScreenPoint>* boundary)
+std::vector<bool> OutlineBand(const Mapping& m, int width, int height, int reach,
+                              std::vector<ScreenPoint>* silhouette, std::vector<ScreenPoint>* boundary)
 {
     std::vector<bool> band(static_cast<std::size_t>(width * height), false);
     const auto mark = [&](Real c, Real r) {
@@ -357,8 +360,8 @@ void Compare(const Window& w, int alfa, int beta, bool flipped, Real marginPixel
         if (hidden != d.hidden) {
             ++tally.disagreed;
             if (std::getenv("VIS_DEBUG"))
-                std::printf("DIS %d %d px %d,%d curve %d%c product %d\n", alfa, beta, d.column, d.row, d.curve,
-                            d.alongU ? 'v' : 'u', d.hidden);
+                std::printf("DIS %d %d px %d,%d curve %d%c product %d\n", alfa, beta, d.column, d.row,
+                            d.curve, d.alongU ? 'v' : 'u', d.hidden);
         }
     }
 
@@ -394,17 +397,19 @@ void Compare(const Window& w, int alfa, int beta, bool flipped, Real marginPixel
                     std::printf("FAR %d %d px %d,%d by %.2f\n", alfa, beta, static_cast<int>(std::lround(c)),
                                 static_cast<int>(std::lround(r)), static_cast<double>(best));
             }
-            tally.outlineWorst = std::max(tally.outlineWorst, static_cast<double>(std::min(best, Real(kBin))));
+            tally.outlineWorst =
+                std::max(tally.outlineWorst, static_cast<double>(std::min(best, Real(kBin))));
         }
     }
 }
 
 void Report(const char* what, const Tally& t)
 {
-    std::printf("%s: %ld curve pixels compared, %ld disagree; left out: %ld near the outline, %ld near "
-                "crossings, %ld off the reference curve; outline: %ld points, %ld beyond 1 pixel, worst %.2f\n",
-                what, t.compared, t.disagreed, t.nearOutline, t.nearCrossing, t.offCurve, t.outlinePoints,
-                t.outlineFar, t.outlineWorst);
+    std::printf(
+        "%s: %ld curve pixels compared, %ld disagree; left out: %ld near the outline, %ld near "
+        "crossings, %ld off the reference curve; outline: %ld points, %ld beyond 1 pixel, worst %.2f\n",
+        what, t.compared, t.disagreed, t.nearOutline, t.nearCrossing, t.offCurve, t.outlinePoints,
+        t.outlineFar, t.outlineWorst);
 }
 
 constexpr int kAlfas[] = {10, 35, 60, 80, 100, 130, 160, 200, 235, 260, 290, 320, 350};
