@@ -234,6 +234,21 @@ void TControl_Panel::SetAngles(int alfa, int beta)
         tk::Application->Fire([this](QObject* s) { ChangeView(s); }, changed);
 }
 
+void TControl_Panel::SetVisibility(core::Visibility visibility)
+{
+    if (Options.visibility == visibility)
+        return;
+    Options.visibility = visibility;
+    // A redraw at the angles last drawn, as a change of an angle draws.
+    tk::Application->Guard([this] {
+        if (!ParametersRead)
+            return;
+        const RepaintOnError repaint;
+        Draw3D->ClearImage(255, 255, 255);
+        DrawSurface(Alfa, Beta);
+    });
+}
+
 void TControl_Panel::PressStart()
 {
     tk::Application->Fire([this](QObject* s) { Construction(s); }, Start_Button);

@@ -122,6 +122,7 @@ std::int64_t ClampDepth(Wide depth)
 }
 
 bool recording = false;
+int marginPixels = kHiddenMarginPixels;
 std::vector<MeshPixelDecision> decisions;
 std::vector<OutlineSegment> outlineSegments;
 
@@ -459,9 +460,9 @@ std::int64_t MarginOf(double scale)
     if (shift < 0)
         return 0;
     if (shift > 120)
-        return kLargest;
-    const Wide value = (static_cast<Wide>(kHiddenMarginPixels) << shift) / mantissa;
-    return value > kLargest ? kLargest : static_cast<std::int64_t>(value);
+        return marginPixels < 0 ? -kLargest : kLargest;
+    const Wide value = (static_cast<Wide>(marginPixels) << shift) / mantissa;
+    return std::clamp<Wide>(value, -kLargest, kLargest);
 }
 
 } // namespace
@@ -474,6 +475,8 @@ void RecordMeshDecisions(bool enable)
 }
 
 const std::vector<OutlineSegment>& OutlineSegments() { return outlineSegments; }
+
+void OverrideMarginForTests(int pixels) { marginPixels = pixels; }
 
 const std::vector<MeshPixelDecision>& MeshDecisions() { return decisions; }
 
@@ -495,7 +498,8 @@ bool DrawHiddenView(Plotter& d, Visibility visibility)
     sc.width = std::min(d.ImageWidth(), bitmap.Width());
     sc.height = std::min(d.ImageHeight(), bitmap.Height());
     sc.visibility = visibility;
-    sc.margin = std::max(MarginOf(d.ScaleX), MarginOf(d.ScaleY));
+    sc.margin = marginPixels < 0 ? std::min(MarginOf(d.ScaleX), MarginOf(d.ScaleY))
+                                 : std::max(MarginOf(d.ScaleX), MarginOf(d.ScaleY));
     decisions.clear();
     outlineSegments.clear();
     if (sc.width < 1 || sc.height < 1) {

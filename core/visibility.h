@@ -81,6 +81,9 @@ struct OutlineSegment {
     long long by;
 };
 void RecordMeshDecisions(bool enable);
+// For the reference test's negative controls: a margin of so many pixels in
+// place of kHiddenMarginPixels (kHiddenMarginPixels again to undo).
+void OverrideMarginForTests(int pixels);
 const std::vector<MeshPixelDecision>& MeshDecisions();
 const std::vector<OutlineSegment>& OutlineSegments();
 

@@ -55,6 +55,8 @@ private:
     QAction* print_;
     QAction* showPanel_;
     QAction* showAxes_;
+    // "See-through", "Hidden dashed", "Hidden removed", one of them checked.
+    QAction* visibility_[3];
     AxesOverlay* axes_;
     bool dragging_ = false;
     QPoint last_;

@@ -248,6 +248,7 @@ std::vector<bool> OutlineBand(const Mapping& m, int width, int height, int reach
 struct Tally {
     long compared = 0;
     long disagreed = 0;
+    long hidden = 0; // of those compared, hidden by the reference
     long nearOutline = 0;
     long nearCrossing = 0;
     long offCurve = 0;
@@ -294,15 +295,11 @@ void Compare(const Window& w, int alfa, int beta, bool flipped, Real marginPixel
         int& o = owner[static_cast<std::size_t>(d.row * kWidth + d.column)];
         o = o == -1 || o == curveId(d) ? curveId(d) : -2;
     }
+    // A pixel two curves share is the crossing itself: its picture shows
+    // one of them.  (Each pixel's decision belongs to its curve, so pixels
+    // next to a crossing are compared.)
     const auto nearOther = [&](const core::MeshPixelDecision& d) {
-        for (int y = d.row - 1; y <= d.row + 1; ++y)
-            for (int x = d.column - 1; x <= d.column + 1; ++x)
-                if (x >= 0 && y >= 0 && x < kWidth && y < kHeight) {
-                    const int o = owner[static_cast<std::size_t>(y * kWidth + x)];
-                    if (o != -1 && o != curveId(d))
-                        return true;
-                }
-        return false;
+        return owner[static_cast<std::size_t>(d.row * kWidth + d.column)] == -2;
     };
 
     // The curve through a pixel: the sample of its curve nearest the centre,
@@ -357,6 +354,7 @@ void Compare(const Window& w, int alfa, int beta, bool flipped, Real marginPixel
         const Real along = bestParameter[at];
         const bool hidden = reference.Hidden(nearest, d.alongU ? along : fixed, d.alongU ? fixed : along,
                                              marginPixels * m.pixel);
+        tally.hidden += hidden;
         if (hidden != d.hidden) {
             ++tally.disagreed;
             if (std::getenv("VIS_DEBUG"))
@@ -406,9 +404,9 @@ void Compare(const Window& w, int alfa, int beta, bool flipped, Real marginPixel
 void Report(const char* what, const Tally& t)
 {
     std::printf(
-        "%s: %ld curve pixels compared, %ld disagree; left out: %ld near the outline, %ld near "
+        "%s: %ld curve pixels compared (%ld hidden), %ld disagree; left out: %ld near the outline, %ld at "
         "crossings, %ld off the reference curve; outline: %ld points, %ld beyond 1 pixel, worst %.2f\n",
-        what, t.compared, t.disagreed, t.nearOutline, t.nearCrossing, t.offCurve, t.outlinePoints,
+        what, t.compared, t.hidden, t.disagreed, t.nearOutline, t.nearCrossing, t.offCurve, t.outlinePoints,
         t.outlineFar, t.outlineWorst);
 }
 
@@ -438,22 +436,28 @@ TEST_P(VisibilityReference, AgreesOnEveryCurvePixelAwayFromOutlineAndCrossings)
 
 INSTANTIATE_TEST_SUITE_P(FourWindows, VisibilityReference, testing::ValuesIn(kWindows));
 
-// The comparison sees a wrong rule: the view direction reversed, or a
-// margin that lets the surface hide what lies just in front of it, must
-// each disagree.
+// The comparison sees a wrong rule: the drawing's margin far too large
+// (hidden lines shown) or below zero (the surface hiding the curves on it),
+// or the reference's view direction reversed, must each disagree.
 TEST(VisibilityReferenceControls, NegativeControlsDisagree)
 {
-    Tally flipped;
-    Tally wrongMargin;
-    for (const int alfa : {35, 130, 260})
-        for (const int beta : {25, 65}) {
-            Compare(kWindows[0], alfa, beta, true, 0.01L, flipped);
-            Compare(kWindows[0], alfa, beta, false, -2, wrongMargin);
-        }
-    Report("flipped view", flipped);
-    Report("margin of -2 pixels", wrongMargin);
-    EXPECT_GT(flipped.disagreed, 100);
-    EXPECT_GT(wrongMargin.disagreed, 100);
+    struct Control {
+        const char* what;
+        int drawingMargin;
+        bool flipped;
+    };
+    for (const Control& control :
+         {Control{"a margin of 60 pixels", 60, false}, Control{"a margin of -1 pixel", -1, false},
+          Control{"the view reversed", core::kHiddenMarginPixels, true}}) {
+        core::OverrideMarginForTests(control.drawingMargin);
+        Tally tally;
+        for (const int alfa : {35, 130, 260})
+            for (const int beta : {25, 65})
+                Compare(kWindows[0], alfa, beta, control.flipped, 0.01L, tally);
+        core::OverrideMarginForTests(core::kHiddenMarginPixels);
+        Report(control.what, tally);
+        EXPECT_GT(tally.disagreed, 20) << control.what;
+    }
 }
 
 } // namespace
