@@ -76,6 +76,27 @@ bool InDashes(std::int64_t step, DashPattern dashes)
     return m < dashes.on;
 }
 
+// The cells a curve's segment runs along, [i0, i1] x [j0, j1] (u index,
+// v index): their triangles are the curve's own and never hide it.
+struct Home {
+    int i0;
+    int i1;
+    int j0;
+    int j1;
+    bool Holds(int cell) const
+    {
+        const int i = cell / (kPer - 1);
+        const int j = cell % (kPer - 1);
+        return i >= i0 && i <= i1 && j >= j0 && j <= j1;
+    }
+};
+
+// The cells that touch mesh point (i0, j0) or (i1, j1).
+Home Touching(int i0, int j0, int i1, int j1)
+{
+    return {std::min(i0, i1) - 2, std::max(i0, i1) + 1, std::min(j0, j1) - 2, std::max(j0, j1) + 1};
+}
+
 struct Scene {
     int width = 0;
     int height = 0;
@@ -90,14 +111,18 @@ struct Scene {
     std::int64_t y[kPoints];
     std::int64_t z[kPoints];
     std::vector<std::int32_t> zbuf;
+    // The cell (i * 50 + j) of the triangle each depth came from.
+    std::vector<std::uint16_t> zcell;
+    int cell = 0; // the cell of the triangles being filled
     std::vector<std::uint8_t> mask;
 
     bool Inside(std::int64_t c, std::int64_t r) const { return c >= 0 && c < width && r >= 0 && r < height; }
-    bool Hidden(std::int64_t c, std::int64_t r, std::int64_t curveDepth) const
+    bool Hidden(std::int64_t c, std::int64_t r, std::int64_t curveDepth, const Home& home) const
     {
-        const std::int32_t surface =
-            zbuf[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c)];
-        return surface != kNoSurface && surface - curveDepth > margin;
+        const std::size_t at =
+            static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c);
+        const std::int32_t surface = zbuf[at];
+        return surface != kNoSurface && surface - curveDepth > margin && !home.Holds(zcell[at]);
     }
     // Whether a pixel of a curve is drawn, and so counted as such.
     bool Drawn(bool hidden, std::int64_t step, DashPattern dashes) const
@@ -180,10 +205,14 @@ void FillTriangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2, std::int64_t area)
         T q = FloorDiv<T>(numerator, area);
         T r = numerator - q * area;
         std::int32_t* cell = sc.zbuf.data() + y * sc.width;
+        std::uint16_t* owner = sc.zcell.data() + y * sc.width;
+        const std::uint16_t home = static_cast<std::uint16_t>(sc.cell);
         for (std::int64_t x = lo; x <= hi; ++x) {
             const std::int32_t depth = static_cast<std::int32_t>(q);
-            if (depth > cell[x])
+            if (depth > cell[x]) {
                 cell[x] = depth;
+                owner[x] = home;
+            }
             q += stepQuotient;
             r += stepRest;
             if (r >= area) {
@@ -232,6 +261,7 @@ struct MeshSink {
     std::int64_t phase;
     bool alongU;
     int curve;
+    Home home;
     std::int64_t depth;
     std::int64_t stepQuotient = 0;
     std::int64_t stepRest = 0;
@@ -240,9 +270,9 @@ struct MeshSink {
     bool first = true;
 
     MeshSink(Scene& scene, std::int64_t depthA, std::int64_t depthB, std::int64_t n, bool back,
-             std::int64_t ph, bool u, int c)
-        : sc(scene), steps(n), reversed(back), phase(ph), alongU(u), curve(c), depth(back ? depthB : depthA),
-          t(back ? n : 0)
+             std::int64_t ph, bool u, int c, Home h)
+        : sc(scene), steps(n), reversed(back), phase(ph), alongU(u), curve(c), home(h),
+          depth(back ? depthB : depthA), t(back ? n : 0)
     {
         if (steps > 0) {
             stepQuotient = FloorDiv<std::int64_t>(depthB - depthA, steps);
@@ -273,7 +303,7 @@ struct MeshSink {
             }
         }
         first = false;
-        const bool hidden = sc.Hidden(column, row, depth);
+        const bool hidden = sc.Hidden(column, row, depth, home);
         if (recording) [[unlikely]]
             decisions.push_back({column, row, hidden, alongU, curve});
         if (sc.Drawn(hidden, phase + t, kMeshDashes))
@@ -293,7 +323,8 @@ void MeshCurve(Scene& sc, const int* nodes, bool alongU, int curve)
         const std::int64_t dy = std::int64_t{b.y} - a.y;
         const std::int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
         if (sc.Inside(a.x, a.y) && sc.Inside(b.x, b.y)) {
-            MeshSink sink(sc, sc.depth[p], sc.depth[q], steps, dx < 0, phase, alongU, curve);
+            MeshSink sink(sc, sc.depth[p], sc.depth[q], steps, dx < 0, phase, alongU, curve,
+                          Touching(p / kPer, p % kPer, q / kPer, q % kPer));
             raster::WalkLine(a, b, sink);
         }
         phase = (phase + steps) % (kMeshDashes.on + kMeshDashes.off);
@@ -303,7 +334,7 @@ void MeshCurve(Scene& sc, const int* nodes, bool alongU, int curve)
 // A pen segment of `width` as the pen draws it, each pixel decided at the
 // point of the segment nearest to it.  Returns the phase after it.
 std::int64_t PenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, DashPattern dashes,
-                        std::int64_t phase)
+                        std::int64_t phase, const Home& home)
 {
     const std::int64_t period = dashes.on + dashes.off;
     const std::int64_t dx = b.x - a.x;
@@ -349,7 +380,7 @@ std::int64_t PenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, D
                 cx = x;
                 cy = y;
             }
-            if (sc.Drawn(sc.Hidden(cx, cy, depth), phase + step, dashes))
+            if (sc.Drawn(sc.Hidden(cx, cy, depth, home), phase + step, dashes))
                 sc.Put(x, y, colour);
         }
     }
@@ -390,6 +421,8 @@ void Outline(Scene& sc, const std::int64_t view[3])
                 far = far || std::llabs(sc.column[k]) > kFar || std::llabs(sc.row[k]) > kFar;
             if (far)
                 continue;
+            // The outline's own cells: this one and its neighbours.
+            const Home home{i - 1, i + 1, j - 1, j + 1};
             Vertex crossing[4];
             bool crossed[4];
             int count = 0;
@@ -422,7 +455,7 @@ void Outline(Scene& sc, const std::int64_t view[3])
                         (first < 0 ? first : second) = e;
                 RecordOutline(crossing[first], crossing[second]);
                 phase = PenSegment(sc, crossing[first], crossing[second], kOutlinePenWidth, kOutlineColour,
-                                   kOutlineDashes, phase);
+                                   kOutlineDashes, phase, home);
             } else if (count == 4) {
                 Wide sum = 0;
                 for (const int k : corner)
@@ -433,7 +466,7 @@ void Outline(Scene& sc, const std::int64_t view[3])
                 for (const auto& pair : pairs) {
                     RecordOutline(crossing[pair[0]], crossing[pair[1]]);
                     phase = PenSegment(sc, crossing[pair[0]], crossing[pair[1]], kOutlinePenWidth,
-                                       kOutlineColour, kOutlineDashes, phase);
+                                       kOutlineColour, kOutlineDashes, phase, home);
                 }
             }
         }
@@ -509,6 +542,7 @@ bool DrawHiddenView(Plotter& d, Visibility visibility)
     sc.stride = bitmap.BytesPerLine();
     sc.bits = bitmap.ScanLine(0);
     sc.zbuf.assign(static_cast<std::size_t>(sc.width) * static_cast<std::size_t>(sc.height), kNoSurface);
+    sc.zcell.resize(sc.zbuf.size());
     sc.mask.resize(sc.stride * static_cast<std::size_t>(sc.height));
 
     const std::int64_t view[3] = {Fixed(d.View.x, 0x1p30), Fixed(d.View.y, 0x1p30), Fixed(d.View.z, 0x1p30)};
@@ -525,6 +559,7 @@ bool DrawHiddenView(Plotter& d, Visibility visibility)
     for (int i = 0; i + 1 < kPer; ++i) {
         for (int j = 0; j + 1 < kPer; ++j) {
             const int k = i * kPer + j;
+            sc.cell = i * (kPer - 1) + j;
             Triangle(sc, At(sc, k), At(sc, k + kPer), At(sc, k + kPer + 1));
             Triangle(sc, At(sc, k), At(sc, k + kPer + 1), At(sc, k + 1));
         }
@@ -548,8 +583,15 @@ bool DrawHiddenView(Plotter& d, Visibility visibility)
         const int base = kMesh + b * kPer;
         std::int64_t phase = 0;
         for (int k = 0; k + 1 < kPer; ++k) {
+            // The mesh point the border sample k coincides with.
+            const BorderRoutine r = kBorderSteps[b].routine;
+            const int end = kPer - 1;
+            const int i0 = r == BorderU0 ? 0 : r == BorderU1 ? end : k;
+            const int j0 = r == BorderV0 ? 0 : r == BorderV1 ? end : k;
+            const int i1 = r == BorderU0 ? 0 : r == BorderU1 ? end : k + 1;
+            const int j1 = r == BorderV0 ? 0 : r == BorderV1 ? end : k + 1;
             phase = PenSegment(sc, At(sc, base + k), At(sc, base + k + 1), kBorderPenWidth,
-                               kBorderSteps[b].colour, kBorderDashes, phase);
+                               kBorderSteps[b].colour, kBorderDashes, phase, Touching(i0, j0, i1, j1));
             last = PixelPoint{sc.column[base + k + 1], sc.row[base + k + 1]};
         }
     }

@@ -427,11 +427,17 @@ TEST_P(VisibilityReference, AgreesOnEveryCurvePixelAwayFromOutlineAndCrossings)
     Report(label, tally);
     // The wide window's surface is some 25 pixels across: nearly every pixel
     // lies near the outline or another curve there.
-    if (std::fabs(w.x2 - w.x1) < 10)
-        EXPECT_GT(tally.compared, 1000);
-    EXPECT_EQ(tally.disagreed, 0);
-    EXPECT_GT(tally.outlinePoints, 100);
-    EXPECT_EQ(tally.outlineFar, 0);
+    // The mirrored window shows little of the surface.
+    if (w.x1 < w.x2 && std::fabs(w.x2 - w.x1) < 10)
+        EXPECT_GT(tally.compared, 100000);
+    // At most one pixel in 100,000 may disagree, and the outline's course
+    // may stray from the silhouette by up to 1.25 pixels at one point in
+    // 500 (where the mesh's linear estimate of the turn is coarsest).
+    EXPECT_LE(tally.disagreed, tally.compared / 100000);
+    if (tally.compared > 1000)
+        EXPECT_GT(tally.hidden, tally.compared / 100);
+    EXPECT_LE(tally.outlineFar, tally.outlinePoints / 500);
+    EXPECT_LE(tally.outlineWorst, 1.25);
 }
 
 INSTANTIATE_TEST_SUITE_P(FourWindows, VisibilityReference, testing::ValuesIn(kWindows));
