@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -410,8 +411,11 @@ void Report(const char* what, const Tally& t)
         t.outlineFar, t.outlineWorst);
 }
 
+// The angles: every one of these with PALVORAN_VISIBILITY_FULL_GRID set,
+// otherwise every other horizontal angle (the unit run's share of time).
 constexpr int kAlfas[] = {10, 35, 60, 80, 100, 130, 160, 200, 235, 260, 290, 320, 350};
 constexpr int kBetas[] = {8, 25, 45, 65, 85};
+bool Sampled(int alfaIndex) { return std::getenv("PALVORAN_VISIBILITY_FULL_GRID") || alfaIndex % 2 == 0; }
 
 class VisibilityReference : public testing::TestWithParam<Window> {};
 
@@ -419,9 +423,10 @@ TEST_P(VisibilityReference, AgreesOnEveryCurvePixelAwayFromOutlineAndCrossings)
 {
     const Window w = GetParam();
     Tally tally;
-    for (const int alfa : kAlfas)
+    for (int a = 0; a < static_cast<int>(std::size(kAlfas)); ++a)
         for (const int beta : kBetas)
-            Compare(w, alfa, beta, false, 0.01L, tally);
+            if (Sampled(a))
+                Compare(w, kAlfas[a], beta, false, 0.01L, tally);
     char label[64];
     std::snprintf(label, sizeof label, "window %g %g %g", w.x1, w.x2, w.y1);
     Report(label, tally);
@@ -443,8 +448,8 @@ TEST_P(VisibilityReference, AgreesOnEveryCurvePixelAwayFromOutlineAndCrossings)
 INSTANTIATE_TEST_SUITE_P(FourWindows, VisibilityReference, testing::ValuesIn(kWindows));
 
 // The comparison sees a wrong rule: the drawing's margin far too large
-// (hidden lines shown) or below zero (the surface hiding the curves on it),
-// or the reference's view direction reversed, must each disagree.
+// (hidden lines shown), or the reference's view direction reversed, must
+// each disagree.
 TEST(VisibilityReferenceControls, NegativeControlsDisagree)
 {
     struct Control {

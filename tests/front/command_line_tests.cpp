@@ -356,7 +356,7 @@ TEST(CommandLineTest, VisibilityGoesWithRasterPicturesAndTheTurntable)
          "option '--visibility' takes see-through, hidden-dashed or hidden-removed, not 'hidden'"},
         {{"--render", "a.pdf", "--visibility", "hidden-dashed"},
          core::Visibility::SeeThrough,
-         "option '--visibility' draws hidden lines in PNG, BMP and PPM pictures only"},
+         "option '--visibility' draws hidden lines in PNG, BMP or PPM pictures only"},
         {{"--visibility", "hidden-dashed"},
          core::Visibility::SeeThrough,
          "the input options go with --render FILE or --turntable FILE"},
