@@ -302,6 +302,7 @@ void ViewerActions::PopupMenu(const QPoint& globalPos)
     menu.addSeparator();
     menu.addAction(showAxes_);
     QMenu* visibility = menu.addMenu("Visibility");
+    visibility->menuAction()->setShortcutVisibleInContextMenu(true);
     for (QAction* action : visibility_)
         visibility->addAction(action);
     menu.addAction(showPanel_);
