@@ -399,8 +399,9 @@ TEST_F(ViewerActionsTest, VisibilityChoiceRedrawsInThatView)
             ASSERT_EQ(
                 std::memcmp(shown.ScanLine(row), expected.Bitmap().ScanLine(row), 3 * core::kPictureWidth), 0)
                 << text << " row " << row;
-        if (visibility != core::Visibility::SeeThrough)
+        if (visibility != core::Visibility::SeeThrough) {
             EXPECT_NE(Picture(), first) << text;
+        }
     }
     EXPECT_EQ(Picture(), first);
     EXPECT_TRUE(errors.empty());
