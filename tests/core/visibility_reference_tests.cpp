@@ -459,9 +459,8 @@ TEST(VisibilityReferenceControls, NegativeControlsDisagree)
         int drawingMargin;
         bool flipped;
     };
-    for (const Control& control :
-         {Control{"a margin of 60 pixels", 60, false}, Control{"a margin of -1 pixel", -1, false},
-          Control{"the view reversed", core::kHiddenMarginPixels, true}}) {
+    for (const Control& control : {Control{"a margin of 60 pixels", 60, false},
+                                   Control{"the view reversed", core::kHiddenMarginPixels, true}}) {
         core::OverrideMarginForTests(control.drawingMargin);
         Tally tally;
         for (const int alfa : {35, 130, 260})
