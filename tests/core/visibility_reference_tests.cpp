@@ -433,16 +433,18 @@ TEST_P(VisibilityReference, AgreesOnEveryCurvePixelAwayFromOutlineAndCrossings)
     // The wide window's surface is some 25 pixels across: nearly every pixel
     // lies near the outline or another curve there.
     // The mirrored window shows little of the surface.
-    if (w.x1 < w.x2 && std::fabs(w.x2 - w.x1) < 10)
+    if (w.x1 < w.x2 && std::fabs(w.x2 - w.x1) < 10) {
         EXPECT_GT(tally.compared, 100000);
+    }
     // The drawing decides on the mesh's chords, the reference on the true
     // surface: where a zoom makes the chords' sag pixels wide, a few
     // decisions and the outline's course part.  At most one pixel in 2,000
     // may disagree, and the outline's course may stray from the silhouette
     // by more than one pixel at one point in ten, by two at most.
     EXPECT_LE(tally.disagreed, tally.compared / 2000);
-    if (tally.compared > 1000)
+    if (tally.compared > 1000) {
         EXPECT_GT(tally.hidden, tally.compared / 100);
+    }
     EXPECT_LE(tally.outlineFar, tally.outlinePoints / 10);
     EXPECT_LE(tally.outlineWorst, 2.0);
 }
