@@ -91,7 +91,7 @@ struct Home {
     }
 };
 
-// The cells that touch mesh point (i0, j0) or (i1, j1).
+// The cells that touch mesh point (i0, j0) or (i1, j1), and their neighbours.
 Home Touching(int i0, int j0, int i1, int j1)
 {
     return {std::min(i0, i1) - 2, std::max(i0, i1) + 1, std::min(j0, j1) - 2, std::max(j0, j1) + 1};

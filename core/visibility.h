@@ -8,13 +8,18 @@
 // each corner at its point's depth (the dot product with the view
 // direction; larger is nearer).
 //
-// The rule: a pixel of a curve is hidden when a triangle covers the pixel's
-// centre (its edges included) at a depth that exceeds the curve's depth
-// there by more than kHiddenMarginPixels pixel widths (the larger of the
-// two, in world units).  The curve's depth at a pixel of a one-pixel
-// segment is its ends' depths interpolated by the pixel's step along the
-// segment; a pixel of a wide pen segment takes the depth, and the centre
-// pixel, of the point of the segment nearest to it.
+// The rule: a pixel of a curve is hidden when the nearest of the triangles
+// covering the pixel's centre (their edges included) lies more than
+// kHiddenMarginPixels pixel widths (the larger of the two, in world units)
+// nearer than the curve there, and is not one of the curve's own: a
+// triangle of a cell that touches a mesh point its segment joins, or of a
+// neighbour of such a cell (for the outline, of its cell and the cell's
+// neighbours), whose chord can lie in
+// front of the curve where the surface is seen at a grazing angle.  The
+// curve's depth at a pixel of a one-pixel segment is its ends' depths
+// interpolated by the pixel's step along the segment (rounded down); a
+// pixel of a wide pen segment takes the depth, and the centre pixel, of the
+// point of the segment nearest to it.
 //
 // The outline (apparent contour): at every mesh point the surface's normal
 // is estimated from its neighbours along u and along v (central differences,
@@ -30,9 +35,9 @@
 // along each curve from its start, in the curve's colour) or left out.
 //
 // Every number is turned into an integer exactly (coordinates times 2^40,
-// the view direction times 2^30, cut towards zero) before the rule is
-// applied; everything after that is integer arithmetic, so that every
-// machine draws the same pixels.
+// the view direction times 2^30, cut towards zero; depths then kept in
+// units of 2^-24) before the rule is applied; everything after that is
+// integer arithmetic, so that every machine draws the same pixels.
 #include <vector>
 
 #include "bitmap.h"
