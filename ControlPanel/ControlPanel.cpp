@@ -256,6 +256,21 @@ void TControl_Panel::SetInputs(const core::Inputs& inputs)
     EditY2->SetText(std::string(core::kDesignUpperY));
 }
 
+void TControl_Panel::SetVisibility(core::Visibility visibility)
+{
+    if (Options.visibility == visibility)
+        return;
+    Options.visibility = visibility;
+    // A redraw at the angles last drawn, as a change of an angle draws.
+    tk::Application->Guard([this] {
+        if (!ParametersRead)
+            return;
+        const RepaintOnError repaint;
+        Draw3D->ClearImage(255, 255, 255);
+        DrawSurface(Alfa, Beta);
+    });
+}
+
 void TControl_Panel::PressStart()
 {
     tk::Application->Fire([this](QObject* s) { Construction(s); }, Start_Button);

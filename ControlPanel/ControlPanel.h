@@ -60,6 +60,10 @@ public:
     void SetInputs(const core::Inputs& inputs);
     // Presses "Start"; an error is reported.
     void PressStart();
+    // Chooses what the drawing shows of what the surface hides, and redraws
+    // the picture shown at its angles (nothing before the first "Start");
+    // an error is reported.
+    void SetVisibility(core::Visibility visibility);
 
     // The inputs the picture shown was drawn from, kept by every drawing.
     struct DrawnView {

@@ -76,10 +76,30 @@ void BM_CoreRedrawTurning(benchmark::State& state)
     }
 }
 
+// The same redraw with hidden lines dashed and the outline: the depth
+// buffer of the mesh and every pixel's decision on top of the projection.
+void BM_CoreRedrawTurningHidden(benchmark::State& state)
+{
+    core::OwnedPicture picture(500, 505);
+    picture.X1 = -1;
+    picture.X2 = 1;
+    picture.Y1 = -1;
+    core::DrawingOptions hidden = options;
+    hidden.visibility = core::Visibility::HiddenDashed;
+    int step = 0;
+    for (auto _ : state) {
+        picture.ClearImage(255, 255, 255);
+        core::DrawSurface(picture, 1 + step % 89, 1 + (step / 89) % 89, hidden);
+        ++step;
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK(BM_Floor);
 BENCHMARK(BM_Redraw);
 BENCHMARK(BM_RedrawTurning);
 BENCHMARK(BM_CoreRedrawTurning);
+BENCHMARK(BM_CoreRedrawTurningHidden);
 
 // Keeps each benchmark's times per iteration, one per repetition, for the
 // closing ratios of the medians.
@@ -149,7 +169,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const double floor = reporter.Median("BM_Floor");
-    for (const char* name : {"BM_Redraw", "BM_RedrawTurning", "BM_CoreRedrawTurning"}) {
+    for (const char* name :
+         {"BM_Redraw", "BM_RedrawTurning", "BM_CoreRedrawTurning", "BM_CoreRedrawTurningHidden"}) {
         const double redraw = reporter.Median(name);
         if (floor > 0 && redraw > 0)
             std::printf("%s / floor = %.1f (medians)\n", name, redraw / floor);

@@ -608,6 +608,59 @@ void DrawMeshFromPixels(std::uint8_t* bits, std::size_t stride, int width, int h
 
 } // namespace
 
+void SamplePixels(const Plotter& d, const SurfaceSamples& s, std::int32_t* column, std::int32_t* row)
+{
+    if (FastPathCertified()) {
+        fast::PixelsOfAll(d, s, fast::pixelsOf);
+        std::copy(std::begin(fast::pixelsOf.column), std::end(fast::pixelsOf.column), column);
+        std::copy(std::begin(fast::pixelsOf.row), std::end(fast::pixelsOf.row), row);
+        return;
+    }
+    for (int k = 0; k < kPoints; ++k) {
+        Point2D projected;
+        d.Project(Point3D{s.x[k], s.y[k], s.z[k]}, projected);
+        column[k] = d.PixelX(projected.x);
+        row[k] = d.PixelY(projected.y);
+    }
+}
+
+void LeaveAsDrawn(Plotter& d, const SurfaceSamples& s, PixelPoint last)
+{
+    TCanvas& canvas = d.Bitmap().Canvas();
+    canvas.Pen.Width = kBorderPenWidth;
+    // The pen as the last border segment leaves it.
+    const TRgb lastColour = kBorderSteps[kBorderCount - 1].colour;
+    canvas.Pen.Color =
+        static_cast<TColor>(lastColour.red) + 256u * lastColour.green + 65536u * lastColour.blue;
+    canvas.MoveTo(last.x, last.y);
+
+    // The fields and globals as the loops leave them.
+    const double end = s.params[kPerCurve];
+    d.DU = kParameterStep;
+    d.DV = kParameterStep;
+    d.U = end;
+    d.V = end;
+    // The last mesh curve's SetEdges: every border at the last parameter.
+    for (int b = 0; b < kBorderCount; ++b) {
+        const Point3D p{s.x[kMeshPoints + b * kPerCurve + kPerCurve - 1],
+                        s.y[kMeshPoints + b * kPerCurve + kPerCurve - 1],
+                        s.z[kMeshPoints + b * kPerCurve + kPerCurve - 1]};
+        const BorderRoutine r = kBorderSteps[b].routine;
+        if (r == BorderU0)
+            EdgeU0 = p;
+        else if (r == BorderU1)
+            EdgeU1 = p;
+        else if (r == BorderV0)
+            EdgeV0 = p;
+        else if (r == BorderV1)
+            EdgeV1 = p;
+    }
+    // CurvePoints holds the samples of the last border curve.
+    const int lastBase = kMeshPoints + (kBorderCount - 1) * kPerCurve;
+    for (int k = 0; k < kPerCurve; ++k)
+        CurvePoints[k] = Point3D{s.x[lastBase + k], s.y[lastBase + k], s.z[lastBase + k]};
+}
+
 bool DrawMeshAndBordersFast(Plotter& d)
 {
     TBitmap& bitmap = d.Bitmap();
@@ -667,37 +720,7 @@ bool DrawMeshAndBordersFast(Plotter& d)
             last = to;
         }
     }
-    // The pen as the last border segment leaves it.
-    const TRgb lastColour = kBorderSteps[kBorderCount - 1].colour;
-    canvas.Pen.Color =
-        static_cast<TColor>(lastColour.red) + 256u * lastColour.green + 65536u * lastColour.blue;
-    canvas.MoveTo(last.x, last.y);
-
-    // The fields and globals as the loops leave them.
-    const double end = s.params[kPerCurve];
-    d.DU = kParameterStep;
-    d.DV = kParameterStep;
-    d.U = end;
-    d.V = end;
-    // The last mesh curve's SetEdges: every border at the last parameter.
-    for (int b = 0; b < kBorderCount; ++b) {
-        const Point3D p{s.x[kMeshPoints + b * kPerCurve + kPerCurve - 1],
-                        s.y[kMeshPoints + b * kPerCurve + kPerCurve - 1],
-                        s.z[kMeshPoints + b * kPerCurve + kPerCurve - 1]};
-        const BorderRoutine r = kBorderSteps[b].routine;
-        if (r == BorderU0)
-            EdgeU0 = p;
-        else if (r == BorderU1)
-            EdgeU1 = p;
-        else if (r == BorderV0)
-            EdgeV0 = p;
-        else if (r == BorderV1)
-            EdgeV1 = p;
-    }
-    // CurvePoints holds the samples of the last border curve.
-    const int lastBase = kMeshPoints + (kBorderCount - 1) * kPerCurve;
-    for (int k = 0; k < kPerCurve; ++k)
-        CurvePoints[k] = Point3D{s.x[lastBase + k], s.y[lastBase + k], s.z[lastBase + k]};
+    LeaveAsDrawn(d, s, last);
 
     ++counters.drawn;
     return true;

@@ -30,6 +30,18 @@ class Plotter;
 // is short), it changes nothing and returns false.
 bool DrawMeshAndBordersFast(Plotter& d);
 
+struct SurfaceSamples;
+
+// The pixel of every sample point, in the samples' order, as Project,
+// PixelX and PixelY give it: from the estimates where FastPathCertified
+// allows, by the exact routines otherwise.  Throws what they throw.
+void SamplePixels(const Plotter& d, const SurfaceSamples& s, std::int32_t* column, std::int32_t* row);
+
+// U, V, DU, DV, the border point globals, CurvePoints and the pen (its
+// position at `last`, the end of the last border segment) as the drawing
+// of the mesh and the borders leaves them.
+void LeaveAsDrawn(Plotter& d, const SurfaceSamples& s, PixelPoint last);
+
 // Whether this build computes in double the way the rounding bound assumes:
 // every operation rounded once to double, with no excess precision (as on
 // the x87 unit, where FLT_EVAL_METHOD is 2) and no fast-math.  Read from

@@ -4,6 +4,7 @@
 #include "plotter.h"
 #include "runtime/extended.h"
 #include "surface_cache.h"
+#include "visibility.h"
 #include "world_window.h"
 
 using rt::Extended;
@@ -197,8 +198,12 @@ void DrawSurface(Plotter& d, double alfa, double beta, const DrawingOptions& opt
     d.SetAxonometry(alfa, beta);
     // The fast path draws only when it has made sure that nothing raises;
     // otherwise it has changed nothing, and the steps run as written.
-    if (options.path == DrawingPath::Fast && !d.Observer && DrawMeshAndBordersFast(d))
+    if (options.visibility != Visibility::SeeThrough) {
+        if (DrawHiddenView(d, options.visibility))
+            return;
+    } else if (options.path == DrawingPath::Fast && !d.Observer && DrawMeshAndBordersFast(d)) {
         return;
+    }
     DrawMesh(d);
     DrawBorders(d);
 }

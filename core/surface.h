@@ -68,9 +68,15 @@ enum class DrawingPath { Exact, Fast };
 // The one place that decides which path a drawing takes unless told.
 inline constexpr DrawingPath kDefaultDrawingPath = DrawingPath::Fast;
 
-// How a drawing is made; none of it changes a pixel.
+// Which parts of the picture the surface hides from the viewer: none
+// (see-through, the wireframe as it is), or those it hides drawn dashed or
+// left out, with the surface's outline added (see visibility.h).
+enum class Visibility { SeeThrough, HiddenDashed, HiddenRemoved };
+
+// How a drawing is made.  The path changes no pixel; the visibility does.
 struct DrawingOptions {
     DrawingPath path = kDefaultDrawingPath;
+    Visibility visibility = Visibility::SeeThrough;
 };
 
 // The mesh colour and the border curves in drawing order, with their loop
@@ -90,6 +96,9 @@ extern const BorderStep kBorderSteps[kBorderCount];
 // Drawing the surface at the two angles (degrees) into `d`, with its world
 // window X1, X2, Y1 and the corners as they stand, in these steps; an error
 // stops it where it arises, with what is drawn so far left in the bitmap.
+// The hidden-line views raise the same errors at the same inputs and leave
+// the same picture, fields and globals after one: they draw only once
+// nothing on their way can raise, and otherwise take the steps below.
 void DrawSurface(Plotter& d, double alfa, double beta, const DrawingOptions& options = {});
 
 // The upper edge Y2 from the image's aspect ratio, then the mapping.

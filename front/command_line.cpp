@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "core/inputs.h"
 #include "pictures/picture_formats.h"
@@ -9,9 +10,9 @@
 
 #define PALVORAN_SYNOPSIS                                                                                    \
     "palvoran [--render FILE [--x1 TEXT] [--x2 TEXT] [--y1 TEXT] [--alfa TEXT] [--beta TEXT] [--scale N]"    \
-    " [--axes]]"                                                                                             \
+    " [--axes] [--visibility V]]"                                                                            \
     " | [--turntable FILE.gif [--from A] [--to B] [--step S] [--beta TEXT] [--delay MS]"                     \
-    " [--x1 TEXT] [--x2 TEXT] [--y1 TEXT]] | --help | --version"
+    " [--x1 TEXT] [--x2 TEXT] [--y1 TEXT] [--visibility V]] | --help | --version"
 
 const char* const kUsage = "usage: " PALVORAN_SYNOPSIS;
 const char* const kVersion = "palvoran " PALVORAN_VERSION;
@@ -32,6 +33,7 @@ enum class Id {
     To,
     Step,
     Delay,
+    Visibility,
     Help,
     Version,
     Count
@@ -43,7 +45,7 @@ struct Option {
     bool takesValue;
 };
 
-constexpr std::array<Option, 17> kOptions{{
+constexpr std::array<Option, 18> kOptions{{
     {"--render", Id::Render, true},
     {"--scale", Id::Scale, true},
     {"--axes", Id::Axes, false},
@@ -52,6 +54,7 @@ constexpr std::array<Option, 17> kOptions{{
     {"--to", Id::To, true},
     {"--step", Id::Step, true},
     {"--delay", Id::Delay, true},
+    {"--visibility", Id::Visibility, true},
     {"--x1", Id::X1, true},
     {"--x2", Id::X2, true},
     {"--y1", Id::Y1, true},
@@ -198,6 +201,12 @@ std::string NamesWith(bool PictureFormatRow::*flag, std::string_view conjunction
     return FormatNames([flag](const PictureFormatRow& row) { return row.*flag; }, conjunction);
 }
 
+constexpr std::pair<std::string_view, core::Visibility> kVisibilityNames[] = {
+    {"see-through", core::Visibility::SeeThrough},
+    {"hidden-dashed", core::Visibility::HiddenDashed},
+    {"hidden-removed", core::Visibility::HiddenRemoved},
+};
+
 // What the words of the line say, before the rules on how options combine.
 struct Words {
     CommandLine line;
@@ -254,6 +263,14 @@ std::optional<std::string> Store(Id id, std::string_view name, std::string value
     case Id::Beta:
         c.beta = std::move(value);
         return std::nullopt;
+    case Id::Visibility:
+        for (const auto& [text, visibility] : kVisibilityNames)
+            if (value == text) {
+                c.visibility = visibility;
+                return std::nullopt;
+            }
+        return "option " + Quoted(name) + " takes see-through, hidden-dashed or hidden-removed, not " +
+               Quoted(value);
     default:
         return std::nullopt;
     }
@@ -330,7 +347,7 @@ std::optional<std::string> CheckCombination(const Words& words)
     const bool turntable = words.Given(Id::Turntable);
     if (render && turntable)
         return "--render and --turntable each write a file of their own: give one";
-    if (!render && !turntable && (c.x1 || c.x2 || c.y1 || c.alfa || c.beta))
+    if (!render && !turntable && (c.x1 || c.x2 || c.y1 || c.alfa || c.beta || words.Given(Id::Visibility)))
         return "the input options go with --render FILE or --turntable FILE";
     if (turntable && c.alfa)
         return "the turntable turns the horizontal angle: use --from, --to and --step, not '--alfa'";
@@ -347,6 +364,10 @@ std::optional<std::string> CheckCombination(const Words& words)
                FormatNames([](const PictureFormatRow& row) { return row.kind == PictureKind::Vector; },
                            "and") +
                " are sharp at any size";
+    if (render && c.visibility != core::Visibility::SeeThrough && format &&
+        RowOf(*format).kind == PictureKind::Vector)
+        return "option '--visibility' draws hidden lines in " + FormatNames(PictureKind::Raster) +
+               " pictures only";
     if (turntable && (!format || RowOf(*format).kind != PictureKind::Animation))
         return "option '--turntable' writes an animated " + FormatNames(PictureKind::Animation) +
                ": give a .gif file name";
@@ -445,6 +466,9 @@ std::string BuildHelp()
            OptionLines("--axes",
                        "draw the images of the axes over a " + NamesWith(&PictureFormatRow::axes, "or") +
                            " picture, with their foreshortening ratios and the angles between them") +
+           OptionLines("--visibility V", "see-through (default): the whole wireframe; hidden-dashed: what "
+                                         "the surface hides dashed, and its outline drawn; "
+                                         "hidden-removed: what it hides left out, and its outline drawn") +
            OptionLines("--turntable FILE", "write an animated " + animated +
                                                ", one frame per horizontal angle, each the picture --render "
                                                "draws for it; a frame whose angle gives an error is left out "
@@ -476,6 +500,7 @@ std::string BuildHelp()
            "  palvoran --render surface.png --alfa 35 --beta 25\n"
            "  palvoran --render - --x1 -0.5 --x2 0.5 --y1 -0.5 > middle.png\n"
            "  palvoran --render slide.svg --alfa 35\n"
+           "  palvoran --render hidden.png --visibility hidden-dashed\n"
            "  palvoran --turntable turn.gif --from 1 --to 359 --step 2 --beta 25\n";
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/surface.h"
+
 struct CommandLine {
     enum class Action { Windows, Render, Turntable, Help, Version, Usage };
     Action action = Action::Windows;
@@ -21,6 +23,8 @@ struct CommandLine {
     std::optional<std::string> x1, x2, y1, alfa, beta;
     int scale = 1;     // --scale: a raster picture enlarged 1 to 8 times
     bool axes = false; // --axes: the axes figure over the picture
+    // --visibility: what the surface hides, drawn as it is, dashed or left out
+    core::Visibility visibility = core::Visibility::SeeThrough;
     // --turntable: the horizontal angles from, to, in steps of step, each
     // frame shown for delay milliseconds.
     int from = 1;

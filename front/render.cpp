@@ -32,7 +32,7 @@ int Render(const CommandLine& request)
     // One picture per process: the fast path's tables (several milliseconds
     // to build) would cost more than they save, and the exact routines draw
     // the same picture.
-    const core::DrawingOptions options{core::DrawingPath::Exact};
+    const core::DrawingOptions options{core::DrawingPath::Exact, request.visibility};
     const std::optional<PictureFormat> format =
         request.file == "-" ? std::optional(PictureFormat::Png) : PictureFormatOf(request.file);
     const bool vector = format && IsVector(*format);

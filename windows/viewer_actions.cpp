@@ -1,6 +1,7 @@
 #include "windows/viewer_actions.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -167,6 +168,20 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
     showAxes_->setCheckable(true);
     connect(showAxes_, &QAction::toggled, this, [this](bool shown) { ShowAxes(shown); });
     axes_ = new AxesOverlay(view);
+    auto* visibilityGroup = new QActionGroup(this);
+    const std::pair<const char*, core::Visibility> visibilities[] = {
+        {"See-through", core::Visibility::SeeThrough},
+        {"Hidden dashed", core::Visibility::HiddenDashed},
+        {"Hidden removed", core::Visibility::HiddenRemoved},
+    };
+    for (int k = 0; k < 3; ++k) {
+        const auto [text, visibility] = visibilities[k];
+        visibility_[k] = visibilityGroup->addAction(text);
+        visibility_[k]->setCheckable(true);
+        visibility_[k]->setChecked(panel_.Options.visibility == visibility);
+        connect(visibility_[k], &QAction::triggered, this,
+                [this, visibility = visibility] { panel_.SetVisibility(visibility); });
+    }
 
     // The keyboard's ways to the context menu.  On X11 the Menu key comes
     // as a context menu event of the window itself, and then as the key,
@@ -226,7 +241,11 @@ void ViewerActions::SavePictureAs()
         std::string failure;
         if (format && IsVector(*format)) {
             const std::optional<VectorPicture> vector = ShownVectorPicture();
-            if (!vector)
+            if (panel_.Options.visibility != core::Visibility::SeeThrough)
+                failure = "cannot write " + Quoted(path) +
+                          ": vector pictures hold the see-through view only (choose \"See-through\" under "
+                          "\"Visibility\", or a raster picture)";
+            else if (!vector)
                 failure =
                     "cannot write " + Quoted(path) +
                     ": the picture shown is not the whole drawing of the inputs (press Start, then save)";
@@ -254,6 +273,9 @@ void ViewerActions::CopyPicture()
 
 std::optional<VectorPicture> ViewerActions::ShownVectorPicture()
 {
+    // The hidden-line views have no vector form yet: they print as pixels.
+    if (panel_.Options.visibility != core::Visibility::SeeThrough)
+        return std::nullopt;
     // Before any drawing the picture is white: a page with no path.
     const std::optional<TControl_Panel::DrawnView>& drawn = panel_.LastDrawn();
     if (!drawn)
@@ -331,6 +353,10 @@ void ViewerActions::PopupMenu(const QPoint& globalPos)
     menu.addSeparator();
     menu.addAction(showAxes_);
     menu.addAction(resetView_);
+    QMenu* visibility = menu.addMenu("Visibility");
+    visibility->menuAction()->setShortcutVisibleInContextMenu(true);
+    for (QAction* action : visibility_)
+        visibility->addAction(action);
     menu.addAction(showPanel_);
     menu.exec(globalPos);
 }

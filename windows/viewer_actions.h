@@ -85,6 +85,8 @@ private:
     QAction* resetView_;
     // Where the last picture was saved; empty before the first.
     QString saveFolder_;
+    // "See-through", "Hidden dashed", "Hidden removed", one of them checked.
+    QAction* visibility_[3];
     AxesOverlay* axes_;
     bool dragging_ = false;
     // Shift held as the drag began: the drag moves the picture.

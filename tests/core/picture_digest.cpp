@@ -5,6 +5,7 @@
 //
 //   picture_digest [--window X1 X2 Y1]... [--alfa FIRST LAST] [--beta FIRST LAST]
 //                  [--shard K N] [--pairs FILE] [--path exact|fast]
+//                  [--visibility see-through|hidden-dashed|hidden-removed]
 //   picture_digest --arithmetic
 //
 // Without --pairs: every whole-degree pair of the two ranges (default
@@ -198,7 +199,8 @@ std::string Line(core::OwnedPicture& picture, const Pair& pair, const std::strin
 {
     std::fprintf(stderr,
                  "picture_digest: %s\nusage: picture_digest [--window X1 X2 Y1]... [--alfa FIRST LAST] "
-                 "[--beta FIRST LAST] [--shard K N] [--pairs FILE] [--path exact|fast]\n",
+                 "[--beta FIRST LAST] [--shard K N] [--pairs FILE] [--path exact|fast]\n"
+                 "                      [--visibility see-through|hidden-dashed|hidden-removed]\n",
                  why);
     std::exit(2);
 }
@@ -278,6 +280,17 @@ int main(int argc, char** argv)
             if (path != "exact" && path != "fast")
                 Usage("--path takes exact or fast");
             drawingOptions.path = path == "exact" ? core::DrawingPath::Exact : core::DrawingPath::Fast;
+        } else if (a == "--visibility") {
+            need(1);
+            const std::string v = argv[++i];
+            if (v == "see-through")
+                drawingOptions.visibility = core::Visibility::SeeThrough;
+            else if (v == "hidden-dashed")
+                drawingOptions.visibility = core::Visibility::HiddenDashed;
+            else if (v == "hidden-removed")
+                drawingOptions.visibility = core::Visibility::HiddenRemoved;
+            else
+                Usage("--visibility takes see-through, hidden-dashed or hidden-removed");
         } else if (a == "--arithmetic") {
             std::puts(PALVORAN_SOFT_EXTENDED ? "soft" : "x87");
             return 0;

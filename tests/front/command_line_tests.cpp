@@ -300,7 +300,7 @@ TEST(CommandLineTest, HelpNamesEveryOptionAndExitStatus)
     EXPECT_TRUE(help.ends_with("\n"));
     for (const char* option : {"--render FILE", "--x1 TEXT", "--x2 TEXT", "--y1 TEXT", "--alfa TEXT",
                                "--beta TEXT", "--scale N", "--axes", "--turntable FILE", "--from A", "--to B",
-                               "--step S", "--delay MS", "-h, --help", "-v, --version"}) {
+                               "--step S", "--delay MS", "--visibility V", "-h, --help", "-v, --version"}) {
         // Each at the start of a line, its meaning after it or on the next.
         const auto at = help.find(std::string("\n  ") + option);
         ASSERT_NE(at, std::string::npos) << option;
@@ -334,6 +334,39 @@ TEST(CommandLineTest, TextsAreTakenAsTheyAre)
     EXPECT_EQ(d.x1, "--5");
     EXPECT_EQ(d.alfa, "-h5");
     EXPECT_EQ(d.beta, "-h");
+}
+
+TEST(CommandLineTest, VisibilityGoesWithRasterPicturesAndTheTurntable)
+{
+    struct Case {
+        std::vector<const char*> args;
+        core::Visibility visibility;
+        const char* problem; // empty when taken
+    };
+    const Case cases[] = {
+        {{"--render", "a.png"}, core::Visibility::SeeThrough, ""},
+        {{"--render", "a.png", "--visibility", "hidden-dashed"}, core::Visibility::HiddenDashed, ""},
+        {{"--render", "a.ppm", "--scale", "3", "--visibility=hidden-removed"},
+         core::Visibility::HiddenRemoved,
+         ""},
+        {{"--turntable", "t.gif", "--visibility", "hidden-removed"}, core::Visibility::HiddenRemoved, ""},
+        {{"--render", "a.svg", "--visibility", "see-through"}, core::Visibility::SeeThrough, ""},
+        {{"--render", "a.png", "--visibility", "hidden"},
+         core::Visibility::SeeThrough,
+         "option '--visibility' takes see-through, hidden-dashed or hidden-removed, not 'hidden'"},
+        {{"--render", "a.pdf", "--visibility", "hidden-dashed"},
+         core::Visibility::SeeThrough,
+         "option '--visibility' draws hidden lines in PNG, BMP or PPM pictures only"},
+        {{"--visibility", "hidden-dashed"},
+         core::Visibility::SeeThrough,
+         "the input options go with --render FILE or --turntable FILE"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine parsed = Parse(c.args);
+        EXPECT_EQ(parsed.problem, c.problem) << c.args.back();
+        if (parsed.problem.empty())
+            EXPECT_EQ(parsed.visibility, c.visibility) << c.args.back();
+    }
 }
 
 TEST(CommandLineTest, OptionsLeftOutStayUnset)

@@ -12,10 +12,13 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/inputs.h"
+#include "core/plotter.h"
 #include "file_helpers.h"
 #include "pictures/axes_figure.h"
 #include "pictures/picture_file.h"
@@ -68,9 +71,14 @@ MenuSeen WatchMenu(const std::function<void()>& open, const char* choose = nullp
     return seen;
 }
 
-const std::vector<std::string> kMenuItems = {
-    "Save Picture As...\tCtrl+S", "Copy Picture\tCtrl+C",  "Print...\tCtrl+P", "\t", "Show Axes\t",
-    "Reset View\tHome",           "Show Control Panel\tF9"};
+const std::vector<std::string> kMenuItems = {"Save Picture As...\tCtrl+S",
+                                              "Copy Picture\tCtrl+C",
+                                              "Print...\tCtrl+P",
+                                              "\t",
+                                              "Show Axes\t",
+                                              "Reset View\tHome",
+                                              "Visibility\t",
+                                              "Show Control Panel\tF9"};
 
 class ViewerActionsTest : public AppTest {
 protected:
@@ -375,6 +383,40 @@ TEST_F(ViewerActionsTest, PrintingToAFileThatCannotBeWrittenIsReportedAndLeavesN
     EXPECT_EQ(page.substr(0, 5), "%PDF-");
     EXPECT_EQ(page.substr(page.size() - 6), "%%EOF\n");
     EXPECT_EQ(Names(base), std::set<std::string>{"old.pdf"});
+}
+
+// Each choice under "Visibility" redraws the picture shown as the core
+// draws its inputs in that view; "See-through" brings the first picture back.
+TEST_F(ViewerActionsTest, VisibilityChoiceRedrawsInThatView)
+{
+    const QImage first = Picture();
+    const std::pair<const char*, core::Visibility> choices[] = {
+        {"Hidden dashed", core::Visibility::HiddenDashed},
+        {"Hidden removed", core::Visibility::HiddenRemoved},
+        {"See-through", core::Visibility::SeeThrough},
+    };
+    for (const auto& [text, visibility] : choices) {
+        QAction* chosen = nullptr;
+        for (QAction* action : actions->findChildren<QAction*>())
+            if (action->text() == text)
+                chosen = action;
+        ASSERT_NE(chosen, nullptr) << text;
+        chosen->trigger();
+        EXPECT_TRUE(chosen->isChecked()) << text;
+        EXPECT_EQ(Control_Panel->Options.visibility, visibility) << text;
+        core::OwnedPicture expected(core::kPictureWidth, core::kPictureHeight);
+        EXPECT_EQ(core::DrawAsTyped(expected, Control_Panel->Texts(), Control_Panel->Options), "");
+        const tk::TBitmap& shown = Draw3D->Image->Picture().Bitmap();
+        for (int row = 0; row < core::kPictureHeight; ++row)
+            ASSERT_EQ(
+                std::memcmp(shown.ScanLine(row), expected.Bitmap().ScanLine(row), 3 * core::kPictureWidth), 0)
+                << text << " row " << row;
+        if (visibility != core::Visibility::SeeThrough) {
+            EXPECT_NE(Picture(), first) << text;
+        }
+    }
+    EXPECT_EQ(Picture(), first);
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(ViewerActionsTest, AxesAreOffAtFirstAndNeverDrawnIntoTheBitmap)

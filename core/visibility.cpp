@@ -1,0 +1,603 @@
+#include "visibility.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "fast_surface.h"
+#include "plotter.h"
+#include "raster_walk.h"
+#include "runtime/extended.h"
+#include "runtime/float_error.h"
+#include "surface_cache.h"
+
+namespace core {
+
+namespace {
+
+using Wide = __int128;
+
+constexpr int kPer = SurfaceSamples::kPerCurve;
+constexpr int kMesh = SurfaceSamples::kMeshPoints;
+constexpr int kPoints = SurfaceSamples::kPoints;
+constexpr std::int32_t kNoSurface = std::numeric_limits<std::int32_t>::min();
+// Depths are kept in units of 2^-24: a point's depth below 2^25 in
+// magnitude, the depth buffer in 32 bits.
+constexpr int kDepthShift = 30 + 16;
+// Triangles whose corners lie within this many pixels of the origin take
+// the 64-bit way through the depth buffer; others the 128-bit one.
+constexpr std::int64_t kNear = std::int64_t{1} << 13;
+// Mesh points further out than this (in pixels) take no part in hiding, so
+// that every product below fits its integer type.
+constexpr std::int64_t kFar = std::int64_t{1} << 20;
+
+// v * scale (a power of two, so exact) cut towards zero; beyond the range
+// of a drawing's coordinates the value is held at a limit.
+std::int64_t Fixed(double v, double scale)
+{
+    const double s = v * scale;
+    constexpr double limit = 0x1p61;
+    if (s != s)
+        return 0;
+    if (s >= limit)
+        return std::int64_t{1} << 61;
+    if (s <= -limit)
+        return -(std::int64_t{1} << 61);
+    return static_cast<std::int64_t>(s);
+}
+
+template <class T>
+T FloorDiv(T a, T b) // b > 0
+{
+    T q = a / b;
+    if (a % b != 0 && a < 0)
+        --q;
+    return q;
+}
+
+template <class T>
+T CeilDiv(T a, T b) // b > 0
+{
+    return -FloorDiv<T>(-a, b);
+}
+
+// The nearest integer to a / b (b > 0), a half upwards.
+Wide RoundDiv(Wide a, Wide b) { return FloorDiv<Wide>(2 * a + b, 2 * b); }
+
+bool InDashes(std::int64_t step, DashPattern dashes)
+{
+    const std::int64_t period = dashes.on + dashes.off;
+    std::int64_t m = step % period;
+    if (m < 0)
+        m += period;
+    return m < dashes.on;
+}
+
+// The cells a curve's segment runs along, [i0, i1] x [j0, j1] (u index,
+// v index): their triangles are the curve's own and never hide it.
+struct Home {
+    int i0;
+    int i1;
+    int j0;
+    int j1;
+    bool Holds(int cell) const
+    {
+        const int i = cell / (kPer - 1);
+        const int j = cell % (kPer - 1);
+        return i >= i0 && i <= i1 && j >= j0 && j <= j1;
+    }
+};
+
+// The cells that touch mesh point (i0, j0) or (i1, j1), and their neighbours.
+Home Touching(int i0, int j0, int i1, int j1)
+{
+    return {std::min(i0, i1) - 2, std::max(i0, i1) + 1, std::min(j0, j1) - 2, std::max(j0, j1) + 1};
+}
+
+struct Scene {
+    int width = 0;
+    int height = 0;
+    std::uint8_t* bits = nullptr;
+    std::size_t stride = 0;
+    Visibility visibility = Visibility::HiddenDashed;
+    std::int64_t margin = 0;
+    std::int32_t column[kPoints];
+    std::int32_t row[kPoints];
+    std::int64_t depth[kPoints];
+    std::int64_t x[kPoints];
+    std::int64_t y[kPoints];
+    std::int64_t z[kPoints];
+    std::vector<std::int32_t> zbuf;
+    // The cell (i * 50 + j) of the triangle each depth came from.
+    std::vector<std::uint16_t> zcell;
+    int cell = 0; // the cell of the triangles being filled
+    std::vector<std::uint8_t> mask;
+
+    bool Inside(std::int64_t c, std::int64_t r) const { return c >= 0 && c < width && r >= 0 && r < height; }
+    bool Hidden(std::int64_t c, std::int64_t r, std::int64_t curveDepth, const Home& home) const
+    {
+        const std::size_t at =
+            static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c);
+        const std::int32_t surface = zbuf[at];
+        return surface != kNoSurface && surface - curveDepth > margin && !home.Holds(zcell[at]);
+    }
+    // Whether a pixel of a curve is drawn, and so counted as such.
+    bool Drawn(bool hidden, std::int64_t step, DashPattern dashes) const
+    {
+        if (!hidden)
+            return true;
+        return visibility == Visibility::HiddenDashed && InDashes(step, dashes);
+    }
+    void Put(std::int64_t c, std::int64_t r, TRgb colour)
+    {
+        StorePixel(bits + static_cast<std::size_t>(r) * stride, static_cast<std::size_t>(c), colour.red,
+                   colour.green, colour.blue);
+    }
+};
+
+// Depths far beyond the surface's are held at a limit that keeps every
+// sum of the depth buffer within its type.
+std::int64_t ClampDepth(Wide depth)
+{
+    constexpr std::int64_t limit = std::int64_t{1} << 30;
+    return depth > limit ? limit : depth < -limit ? -limit : static_cast<std::int64_t>(depth);
+}
+
+bool recording = false;
+int marginPixels = kHiddenMarginPixels;
+std::vector<MeshPixelDecision> decisions;
+std::vector<OutlineSegment> outlineSegments;
+
+struct Vertex {
+    std::int64_t x;
+    std::int64_t y;
+    std::int64_t d;
+};
+
+// The depth buffer: every triangle's depth at each pixel centre it covers,
+// the largest kept.  The depth at a centre is exact, rounded down: the
+// numerator of the plane's value is stepped along the row with its
+// quotient and remainder.  T holds every product: 64 bits for triangles
+// near the picture, 128 beyond.
+template <class T>
+void FillTriangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2, std::int64_t area)
+{
+    const std::int64_t yLo = std::max<std::int64_t>(std::min({v0.y, v1.y, v2.y}), 0);
+    const std::int64_t yHi = std::min<std::int64_t>(std::max({v0.y, v1.y, v2.y}), sc.height - 1);
+    const std::int64_t xLo = std::max<std::int64_t>(std::min({v0.x, v1.x, v2.x}), 0);
+    const std::int64_t xHi = std::min<std::int64_t>(std::max({v0.x, v1.x, v2.x}), sc.width - 1);
+    if (yLo > yHi || xLo > xHi)
+        return;
+    // Edge i runs between the two vertices other than vertex i; its value
+    // at (x, y) is alpha_i(y) + beta_i x, the weight of vertex i's depth.
+    const Vertex from[3] = {v1, v2, v0};
+    const Vertex to[3] = {v2, v0, v1};
+    const std::int64_t weightDepth[3] = {v0.d, v1.d, v2.d};
+    std::int64_t beta[3];
+    T gradient = 0;
+    for (int i = 0; i < 3; ++i) {
+        beta[i] = -(to[i].y - from[i].y);
+        gradient += static_cast<T>(beta[i]) * weightDepth[i];
+    }
+    const T stepQuotient = FloorDiv<T>(gradient, area);
+    const T stepRest = gradient - stepQuotient * area;
+    for (std::int64_t y = yLo; y <= yHi; ++y) {
+        std::int64_t lo = xLo;
+        std::int64_t hi = xHi;
+        std::int64_t alpha[3];
+        for (int i = 0; i < 3 && lo <= hi; ++i) {
+            alpha[i] = (to[i].x - from[i].x) * (y - from[i].y) + (to[i].y - from[i].y) * from[i].x;
+            if (beta[i] > 0)
+                lo = std::max(lo, CeilDiv<std::int64_t>(-alpha[i], beta[i]));
+            else if (beta[i] < 0)
+                hi = std::min(hi, FloorDiv<std::int64_t>(alpha[i], -beta[i]));
+            else if (alpha[i] < 0)
+                hi = lo - 1;
+        }
+        if (lo > hi)
+            continue;
+        T numerator = gradient * lo;
+        for (int i = 0; i < 3; ++i)
+            numerator += static_cast<T>(alpha[i]) * weightDepth[i];
+        T q = FloorDiv<T>(numerator, area);
+        T r = numerator - q * area;
+        std::int32_t* cell = sc.zbuf.data() + y * sc.width;
+        std::uint16_t* owner = sc.zcell.data() + y * sc.width;
+        const std::uint16_t home = static_cast<std::uint16_t>(sc.cell);
+        for (std::int64_t x = lo; x <= hi; ++x) {
+            const std::int32_t depth = static_cast<std::int32_t>(q);
+            if (depth > cell[x]) {
+                cell[x] = depth;
+                owner[x] = home;
+            }
+            q += stepQuotient;
+            r += stepRest;
+            if (r >= area) {
+                r -= area;
+                ++q;
+            }
+        }
+    }
+}
+
+void Triangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2)
+{
+    std::int64_t reach = 0;
+    for (const Vertex& v : {v0, v1, v2})
+        reach = std::max<std::int64_t>({reach, std::llabs(v.x), std::llabs(v.y)});
+    if (reach > kFar)
+        return;
+    std::int64_t area = (v1.x - v0.x) * (v2.y - v0.y) - (v1.y - v0.y) * (v2.x - v0.x);
+    if (area == 0)
+        return;
+    if (area < 0) {
+        std::swap(v1, v2);
+        area = -area;
+    }
+    if (reach <= kNear)
+        FillTriangle<std::int64_t>(sc, v0, v1, v2, area);
+    else
+        FillTriangle<Wide>(sc, v0, v1, v2, area);
+}
+
+Vertex At(const Scene& sc, int k) { return {sc.column[k], sc.row[k], sc.depth[k]}; }
+
+void RecordOutline(const Vertex& a, const Vertex& b)
+{
+    if (recording)
+        outlineSegments.push_back({a.x, a.y, b.x, b.y});
+}
+
+// A mesh segment as RasterLine writes it, pixel by pixel with its decision.
+// The depth at step t is depthA + floor((depthB - depthA) t / steps), kept
+// as a quotient and a remainder while t moves by one from either end.
+struct MeshSink {
+    Scene& sc;
+    std::int64_t steps;
+    bool reversed;
+    std::int64_t phase;
+    bool alongU;
+    int curve;
+    Home home;
+    std::int64_t depth;
+    std::int64_t stepQuotient = 0;
+    std::int64_t stepRest = 0;
+    std::int64_t rest = 0;
+    std::int64_t t;
+    bool first = true;
+
+    MeshSink(Scene& scene, std::int64_t depthA, std::int64_t depthB, std::int64_t n, bool back,
+             std::int64_t ph, bool u, int c, Home h)
+        : sc(scene), steps(n), reversed(back), phase(ph), alongU(u), curve(c), home(h),
+          depth(back ? depthB : depthA), t(back ? n : 0)
+    {
+        if (steps > 0) {
+            stepQuotient = FloorDiv<std::int64_t>(depthB - depthA, steps);
+            stepRest = depthB - depthA - stepQuotient * steps;
+        }
+    }
+
+    std::int32_t Fetch(std::int32_t row) { return row; }
+    void Put(std::int32_t row, std::int32_t column)
+    {
+        if (!first) {
+            if (reversed) {
+                --t;
+                depth -= stepQuotient;
+                rest -= stepRest;
+                if (rest < 0) {
+                    rest += steps;
+                    --depth;
+                }
+            } else {
+                ++t;
+                depth += stepQuotient;
+                rest += stepRest;
+                if (rest >= steps) {
+                    rest -= steps;
+                    ++depth;
+                }
+            }
+        }
+        first = false;
+        const bool hidden = sc.Hidden(column, row, depth, home);
+        if (recording) [[unlikely]]
+            decisions.push_back({column, row, hidden, alongU, curve});
+        if (sc.Drawn(hidden, phase + t, kMeshDashes))
+            sc.Put(column, row, kMeshColour);
+    }
+};
+
+void MeshCurve(Scene& sc, const int* nodes, bool alongU, int curve)
+{
+    std::int64_t phase = 0;
+    for (int n = 0; n + 1 < kPer; ++n) {
+        const int p = nodes[n];
+        const int q = nodes[n + 1];
+        const PixelPoint a{sc.column[p], sc.row[p]};
+        const PixelPoint b{sc.column[q], sc.row[q]};
+        const std::int64_t dx = std::int64_t{b.x} - a.x;
+        const std::int64_t dy = std::int64_t{b.y} - a.y;
+        const std::int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
+        if (sc.Inside(a.x, a.y) && sc.Inside(b.x, b.y)) {
+            MeshSink sink(sc, sc.depth[p], sc.depth[q], steps, dx < 0, phase, alongU, curve,
+                          Touching(p / kPer, p % kPer, q / kPer, q % kPer));
+            raster::WalkLine(a, b, sink);
+        }
+        phase = (phase + steps) % (kMeshDashes.on + kMeshDashes.off);
+    }
+}
+
+// A pen segment of `width` as the pen draws it, each pixel decided at the
+// point of the segment nearest to it.  Returns the phase after it.
+std::int64_t PenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, DashPattern dashes,
+                        std::int64_t phase, const Home& home)
+{
+    const std::int64_t period = dashes.on + dashes.off;
+    const std::int64_t dx = b.x - a.x;
+    const std::int64_t dy = b.y - a.y;
+    const std::int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
+    const std::int64_t reach = width / 2 + 2;
+    const std::int64_t xLo = std::max<std::int64_t>(std::min(a.x, b.x) - reach, 0);
+    const std::int64_t xHi = std::min<std::int64_t>(std::max(a.x, b.x) + reach, sc.width - 1);
+    const std::int64_t yLo = std::max<std::int64_t>(std::min(a.y, b.y) - reach, 0);
+    const std::int64_t yHi = std::min<std::int64_t>(std::max(a.y, b.y) + reach, sc.height - 1);
+    if (xLo > xHi || yLo > yHi)
+        return (phase + steps) % period;
+    TPen pen;
+    pen.Width = width;
+    pen.Color = 0xffffff;
+    PenLine(sc.mask.data(), sc.stride, sc.width, sc.height, pen, static_cast<int>(a.x), static_cast<int>(a.y),
+            static_cast<int>(b.x), static_cast<int>(b.y));
+    const Wide length2 = static_cast<Wide>(dx) * dx + static_cast<Wide>(dy) * dy;
+    for (std::int64_t y = yLo; y <= yHi; ++y) {
+        std::uint8_t* line = sc.mask.data() + static_cast<std::size_t>(y) * sc.stride;
+        for (std::int64_t x = xLo; x <= xHi; ++x) {
+            std::uint8_t* m = line + kBytesPerPixel * static_cast<std::size_t>(x);
+            if (m[0] == 0)
+                continue;
+            m[0] = m[1] = m[2] = 0;
+            Wide along = 0;
+            if (length2 > 0) {
+                along = static_cast<Wide>(x - a.x) * dx + static_cast<Wide>(y - a.y) * dy;
+                along = std::clamp<Wide>(along, 0, length2);
+            }
+            std::int64_t depth = a.d;
+            std::int64_t cx = a.x;
+            std::int64_t cy = a.y;
+            std::int64_t step = 0;
+            if (length2 > 0) {
+                depth = static_cast<std::int64_t>(
+                    a.d + FloorDiv<Wide>(static_cast<Wide>(b.d - a.d) * along, length2));
+                cx = static_cast<std::int64_t>(a.x + RoundDiv(static_cast<Wide>(dx) * along, length2));
+                cy = static_cast<std::int64_t>(a.y + RoundDiv(static_cast<Wide>(dy) * along, length2));
+                step = static_cast<std::int64_t>(FloorDiv<Wide>(static_cast<Wide>(steps) * along, length2));
+            }
+            if (!sc.Inside(cx, cy)) {
+                cx = x;
+                cy = y;
+            }
+            if (sc.Drawn(sc.Hidden(cx, cy, depth, home), phase + step, dashes))
+                sc.Put(x, y, colour);
+        }
+    }
+    return (phase + steps) % period;
+}
+
+// The sign-carrying value of the normal's dot product with the view at
+// mesh point (i, j), shifted down to fit 64 bits.
+std::int64_t Facing(const Scene& sc, const std::int64_t view[3], int i, int j)
+{
+    const int ip = std::min(i + 1, kPer - 1) * kPer + j;
+    const int im = std::max(i - 1, 0) * kPer + j;
+    const int jp = i * kPer + std::min(j + 1, kPer - 1);
+    const int jm = i * kPer + std::max(j - 1, 0);
+    const Wide du[3] = {sc.x[ip] - sc.x[im], sc.y[ip] - sc.y[im], sc.z[ip] - sc.z[im]};
+    const Wide dv[3] = {sc.x[jp] - sc.x[jm], sc.y[jp] - sc.y[jm], sc.z[jp] - sc.z[jm]};
+    const Wide n[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2],
+                       du[0] * dv[1] - du[1] * dv[0]};
+    // Differences stay below 2^43, products below 2^87, the dot product
+    // below 2^120: shifted by 60 it fits, and keeps 2^50 of a unit.
+    const Wide dot = n[0] * view[0] + n[1] * view[1] + n[2] * view[2];
+    return static_cast<std::int64_t>(dot >> 60);
+}
+
+void Outline(Scene& sc, const std::int64_t view[3])
+{
+    static std::int64_t facing[kMesh];
+    for (int i = 0; i < kPer; ++i)
+        for (int j = 0; j < kPer; ++j)
+            facing[i * kPer + j] = Facing(sc, view, i, j);
+    std::int64_t phase = 0;
+    for (int i = 0; i + 1 < kPer; ++i) {
+        for (int j = 0; j + 1 < kPer; ++j) {
+            const int corner[4] = {i * kPer + j, (i + 1) * kPer + j, (i + 1) * kPer + j + 1,
+                                   i * kPer + j + 1};
+            bool far = false;
+            for (const int k : corner)
+                far = far || std::llabs(sc.column[k]) > kFar || std::llabs(sc.row[k]) > kFar;
+            if (far)
+                continue;
+            // The outline's own cells: this one and its neighbours.
+            const Home home{i - 1, i + 1, j - 1, j + 1};
+            Vertex crossing[4];
+            bool crossed[4];
+            int count = 0;
+            for (int e = 0; e < 4; ++e) {
+                const int p = corner[e];
+                const int q = corner[(e + 1) % 4];
+                const std::int64_t sp = facing[p];
+                const std::int64_t sq = facing[q];
+                crossed[e] = (sp >= 0) != (sq >= 0);
+                if (!crossed[e])
+                    continue;
+                ++count;
+                // The zero of the value along the edge, sp / (sp - sq) of the way.
+                const Wide num = sp;
+                const Wide den = static_cast<Wide>(sp) - sq;
+                const Wide s = den < 0 ? -num : num;
+                const Wide dd = den < 0 ? -den : den;
+                crossing[e].x = static_cast<std::int64_t>(
+                    sc.column[p] + RoundDiv(static_cast<Wide>(sc.column[q] - sc.column[p]) * s, dd));
+                crossing[e].y = static_cast<std::int64_t>(
+                    sc.row[p] + RoundDiv(static_cast<Wide>(sc.row[q] - sc.row[p]) * s, dd));
+                crossing[e].d = static_cast<std::int64_t>(
+                    sc.depth[p] + FloorDiv<Wide>(static_cast<Wide>(sc.depth[q] - sc.depth[p]) * s, dd));
+            }
+            if (count == 2) {
+                int first = -1;
+                int second = -1;
+                for (int e = 0; e < 4; ++e)
+                    if (crossed[e])
+                        (first < 0 ? first : second) = e;
+                RecordOutline(crossing[first], crossing[second]);
+                phase = PenSegment(sc, crossing[first], crossing[second], kOutlinePenWidth, kOutlineColour,
+                                   kOutlineDashes, phase, home);
+            } else if (count == 4) {
+                Wide sum = 0;
+                for (const int k : corner)
+                    sum += facing[k];
+                const bool centreLikeFirst = (sum >= 0) == (facing[corner[0]] >= 0);
+                const int pairs[2][2] = {{centreLikeFirst ? 0 : 3, centreLikeFirst ? 1 : 0},
+                                         {centreLikeFirst ? 2 : 1, centreLikeFirst ? 3 : 2}};
+                for (const auto& pair : pairs) {
+                    RecordOutline(crossing[pair[0]], crossing[pair[1]]);
+                    phase = PenSegment(sc, crossing[pair[0]], crossing[pair[1]], kOutlinePenWidth,
+                                       kOutlineColour, kOutlineDashes, phase, home);
+                }
+            }
+        }
+    }
+}
+
+Scene scene;
+
+// kHiddenMarginPixels pixel widths in units of 2^-24 (rounded down), for a
+// mapping of `scale` pixels per world unit: taken from the scale's bits
+// alone, so that no rounding of a division can differ between machines.
+std::int64_t MarginOf(double scale)
+{
+    constexpr std::int64_t kLargest = std::int64_t{1} << 61;
+    if (scale != scale || scale == 0)
+        return kLargest;
+    int exponent = 0;
+    const double fraction = std::frexp(scale < 0 ? -scale : scale, &exponent); // exact
+    if (exponent > 1024)                                                       // an infinity
+        return 0;
+    const Wide mantissa = static_cast<Wide>(std::ldexp(fraction, 53)); // exact, below 2^53
+    // margin = kHiddenMarginPixels * 2^24 / (mantissa * 2^(exponent - 53))
+    const int shift = 77 - exponent;
+    if (shift < 0)
+        return 0;
+    if (shift > 120)
+        return marginPixels < 0 ? -kLargest : kLargest;
+    const Wide value = (static_cast<Wide>(marginPixels) << shift) / mantissa;
+    return std::clamp<Wide>(value, -kLargest, kLargest);
+}
+
+} // namespace
+
+void RecordMeshDecisions(bool enable)
+{
+    recording = enable;
+    decisions.clear();
+    outlineSegments.clear();
+}
+
+const std::vector<OutlineSegment>& OutlineSegments() { return outlineSegments; }
+
+void OverrideMarginForTests(int pixels) { marginPixels = pixels; }
+
+const std::vector<MeshPixelDecision>& MeshDecisions() { return decisions; }
+
+bool DrawHiddenView(Plotter& d, Visibility visibility)
+{
+    Scene& sc = scene;
+    // Everything that can raise comes first and changes nothing anyone sees.
+    const SurfaceSamples* samples = nullptr;
+    try {
+        samples = SampleCache::Current(d);
+        if (!samples)
+            return false;
+        SamplePixels(d, *samples, sc.column, sc.row);
+    } catch (const rt::FloatError&) {
+        return false;
+    }
+    const SurfaceSamples& s = *samples;
+    TBitmap& bitmap = d.Bitmap();
+    sc.width = std::min(d.ImageWidth(), bitmap.Width());
+    sc.height = std::min(d.ImageHeight(), bitmap.Height());
+    sc.visibility = visibility;
+    sc.margin = marginPixels < 0 ? std::min(MarginOf(d.ScaleX), MarginOf(d.ScaleY))
+                                 : std::max(MarginOf(d.ScaleX), MarginOf(d.ScaleY));
+    decisions.clear();
+    outlineSegments.clear();
+    if (sc.width < 1 || sc.height < 1) {
+        LeaveAsDrawn(d, s, PixelPoint{sc.column[kPoints - 1], sc.row[kPoints - 1]});
+        return true;
+    }
+    sc.stride = bitmap.BytesPerLine();
+    sc.bits = bitmap.ScanLine(0);
+    sc.zbuf.assign(static_cast<std::size_t>(sc.width) * static_cast<std::size_t>(sc.height), kNoSurface);
+    sc.zcell.resize(sc.zbuf.size());
+    sc.mask.resize(sc.stride * static_cast<std::size_t>(sc.height));
+
+    const std::int64_t view[3] = {Fixed(d.View.x, 0x1p30), Fixed(d.View.y, 0x1p30), Fixed(d.View.z, 0x1p30)};
+    for (int k = 0; k < kPoints; ++k) {
+        sc.x[k] = Fixed(s.x[k], 0x1p40);
+        sc.y[k] = Fixed(s.y[k], 0x1p40);
+        sc.z[k] = Fixed(s.z[k], 0x1p40);
+        sc.depth[k] =
+            ClampDepth((static_cast<Wide>(sc.x[k]) * view[0] + static_cast<Wide>(sc.y[k]) * view[1] +
+                        static_cast<Wide>(sc.z[k]) * view[2]) >>
+                       kDepthShift);
+    }
+
+    for (int i = 0; i + 1 < kPer; ++i) {
+        for (int j = 0; j + 1 < kPer; ++j) {
+            const int k = i * kPer + j;
+            sc.cell = i * (kPer - 1) + j;
+            Triangle(sc, At(sc, k), At(sc, k + kPer), At(sc, k + kPer + 1));
+            Triangle(sc, At(sc, k), At(sc, k + kPer + 1), At(sc, k + 1));
+        }
+    }
+
+    // The curves of constant u, then those of constant v, as DrawMesh orders them.
+    int nodes[kPer];
+    for (int i = 0; i < kPer; ++i) {
+        for (int j = 0; j < kPer; ++j)
+            nodes[j] = i * kPer + j;
+        MeshCurve(sc, nodes, false, i);
+    }
+    for (int j = 0; j < kPer; ++j) {
+        for (int i = 0; i < kPer; ++i)
+            nodes[i] = i * kPer + j;
+        MeshCurve(sc, nodes, true, j);
+    }
+
+    PixelPoint last{bitmap.Canvas().PenX(), bitmap.Canvas().PenY()};
+    for (int b = 0; b < kBorderCount; ++b) {
+        const int base = kMesh + b * kPer;
+        std::int64_t phase = 0;
+        for (int k = 0; k + 1 < kPer; ++k) {
+            // The mesh point the border sample k coincides with.
+            const BorderRoutine r = kBorderSteps[b].routine;
+            const int end = kPer - 1;
+            const int i0 = r == BorderU0 ? 0 : r == BorderU1 ? end : k;
+            const int j0 = r == BorderV0 ? 0 : r == BorderV1 ? end : k;
+            const int i1 = r == BorderU0 ? 0 : r == BorderU1 ? end : k + 1;
+            const int j1 = r == BorderV0 ? 0 : r == BorderV1 ? end : k + 1;
+            phase = PenSegment(sc, At(sc, base + k), At(sc, base + k + 1), kBorderPenWidth,
+                               kBorderSteps[b].colour, kBorderDashes, phase, Touching(i0, j0, i1, j1));
+            last = PixelPoint{sc.column[base + k + 1], sc.row[base + k + 1]};
+        }
+    }
+    Outline(sc, view);
+    LeaveAsDrawn(d, s, last);
+    return true;
+}
+
+} // namespace core

@@ -1,0 +1,95 @@
+#pragma once
+// The hidden-line views: which pixels of the mesh, the border curves and the
+// outline the surface itself hides from the viewer, and how they are drawn.
+//
+// The surface, for deciding what it hides, is the mesh: each of its 50 x 50
+// cells cut along the diagonal from (u, v) to (u + 0.02, v + 0.02) into two
+// triangles whose corners lie at the pixels where the mesh points are drawn,
+// each corner at its point's depth (the dot product with the view
+// direction; larger is nearer).
+//
+// The rule: a pixel of a curve is hidden when the nearest of the triangles
+// covering the pixel's centre (their edges included) lies more than
+// kHiddenMarginPixels pixel widths (the larger of the two, in world units)
+// nearer than the curve there, and is not one of the curve's own: a
+// triangle of a cell that touches a mesh point its segment joins, or of a
+// neighbour of such a cell (for the outline, of its cell and the cell's
+// neighbours), whose chord can lie in
+// front of the curve where the surface is seen at a grazing angle.  The
+// curve's depth at a pixel of a one-pixel segment is its ends' depths
+// interpolated by the pixel's step along the segment (rounded down); a
+// pixel of a wide pen segment takes the depth, and the centre pixel, of the
+// point of the segment nearest to it.
+//
+// The outline (apparent contour): at every mesh point the surface's normal
+// is estimated from its neighbours along u and along v (central differences,
+// one-sided at the borders); where its dot product with the view direction
+// changes sign along an edge of a cell the outline crosses that edge, at
+// the point found by linear interpolation; the crossings of a cell are
+// joined by straight segments (a cell crossed on all four edges is split
+// as the sum of its corners' values says).  It is drawn after the mesh and
+// the borders, kOutlinePenWidth pixels wide in kOutlineColour, and is
+// hidden by the same rule.
+//
+// Hidden pixels are drawn in a dash pattern (on, then off, counted in steps
+// along each curve from its start, in the curve's colour) or left out.
+//
+// Every number is turned into an integer exactly (coordinates times 2^40,
+// the view direction times 2^30, cut towards zero; depths then kept in
+// units of 2^-24) before the rule is applied; everything after that is
+// integer arithmetic, so that every machine draws the same pixels.
+#include <vector>
+
+#include "bitmap.h"
+#include "surface.h"
+
+namespace core {
+
+class Plotter;
+
+inline constexpr int kHiddenMarginPixels = 4;
+inline constexpr TRgb kOutlineColour{0, 0, 0};
+inline constexpr int kOutlinePenWidth = 2;
+
+// Dash patterns: so many steps drawn, then so many left out.
+struct DashPattern {
+    int on;
+    int off;
+};
+inline constexpr DashPattern kMeshDashes{3, 3};
+inline constexpr DashPattern kBorderDashes{6, 4};
+inline constexpr DashPattern kOutlineDashes{5, 4};
+
+// After SetWorldWindow and SetAxonometry: draws the mesh, the borders and
+// the outline in the hidden-line view `visibility` and returns true, leaving
+// the fields, globals and pen as DrawMesh and DrawBorders would.  When a
+// routine on the way would raise (or the samples cannot be had) it changes
+// nothing and returns false; DrawMesh and DrawBorders then raise the same
+// error at the same place.
+bool DrawHiddenView(Plotter& d, Visibility visibility);
+
+// For the reference test: the hidden-line decision of every mesh pixel the
+// last hidden view drew, as the drawing took it, and its outline.  Not drawn pixels (segments
+// left out) are absent.  Kept only while enabled.
+struct MeshPixelDecision {
+    int column;
+    int row;
+    bool hidden;
+    bool alongU; // a curve of constant v
+    int curve;
+};
+// The outline's segments as drawn, between pixel centres.
+struct OutlineSegment {
+    long long ax;
+    long long ay;
+    long long bx;
+    long long by;
+};
+void RecordMeshDecisions(bool enable);
+// For the reference test's negative controls: a margin of so many pixels in
+// place of kHiddenMarginPixels (kHiddenMarginPixels again to undo).
+void OverrideMarginForTests(int pixels);
+const std::vector<MeshPixelDecision>& MeshDecisions();
+const std::vector<OutlineSegment>& OutlineSegments();
+
+} // namespace core

@@ -1,0 +1,124 @@
+// The hidden-line views as drawings: the same errors and state as the
+// see-through view, and how the three views' pixels relate.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/plotter.h"
+#include "core/surface.h"
+#include "core/visibility.h"
+#include "runtime/float_error.h"
+
+namespace {
+
+struct Drawn {
+    std::string outcome = "ok";
+    std::vector<std::uint8_t> pixels;
+    double fields[8];
+    Point3D globals[5];
+    int penX, penY, penWidth;
+    core::TColor penColour;
+};
+
+Drawn Draw(double x1, double x2, double y1, double alfa, double beta, core::Visibility visibility)
+{
+    core::OwnedPicture picture(500, 505);
+    picture.X1 = x1;
+    picture.X2 = x2;
+    picture.Y1 = y1;
+    SetCorners();
+    picture.ClearImage(255, 255, 255);
+    Drawn d;
+    try {
+        core::DrawSurface(picture, alfa, beta, {core::kDefaultDrawingPath, visibility});
+    } catch (const rt::FloatError& e) {
+        d.outcome = e.what();
+    }
+    const core::TBitmap& b = picture.Bitmap();
+    d.pixels.assign(b.Pixels(), b.Pixels() + b.BytesPerLine() * static_cast<std::size_t>(b.Height()));
+    const double fields[8] = {picture.U,  picture.V,      picture.DU,      picture.DV,
+                              picture.Y2, picture.ScaleX, picture.AxisX.x, picture.View.z};
+    std::memcpy(d.fields, fields, sizeof fields);
+    const Point3D globals[5] = {EdgeU0, EdgeU1, EdgeV0, EdgeV1, CurvePoints[50]};
+    std::memcpy(d.globals, globals, sizeof globals);
+    const core::TCanvas& canvas = picture.Bitmap().Canvas();
+    d.penX = canvas.PenX();
+    d.penY = canvas.PenY();
+    d.penWidth = canvas.Pen.Width;
+    d.penColour = canvas.Pen.Color;
+    return d;
+}
+
+// Every outcome the see-through view has, at the same inputs: the same
+// report, and after an error the same picture; after a drawing, the same
+// fields, globals and pen.
+TEST(HiddenViews, KeepTheSeeThroughViewsErrorsAndState)
+{
+    struct Case {
+        double x1, x2, y1, alfa, beta;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {-1, 1, -1, 20, 30, "ok"},
+        {-0.3, 0.3, -0.3, 200, 60, "ok"},
+        {1, 1, -1, 20, 30, "Floating point division by zero"},
+        {-1, 1, -1, 0, 30, "Floating point division by zero"},
+        {-1e-8, 1e-8, -1, 20, 30, "Invalid floating point operation"},
+        {-1, 1, -1, 180, 30, "Invalid floating point operation"},
+    };
+    for (const Case& c : cases) {
+        const Drawn seeThrough = Draw(c.x1, c.x2, c.y1, c.alfa, c.beta, core::Visibility::SeeThrough);
+        ASSERT_EQ(seeThrough.outcome, c.outcome) << c.x1 << " " << c.alfa << " " << c.beta;
+        for (const core::Visibility v : {core::Visibility::HiddenDashed, core::Visibility::HiddenRemoved}) {
+            const Drawn hidden = Draw(c.x1, c.x2, c.y1, c.alfa, c.beta, v);
+            EXPECT_EQ(hidden.outcome, seeThrough.outcome) << c.x1 << " " << c.alfa;
+            if (seeThrough.outcome != std::string("ok"))
+                EXPECT_EQ(hidden.pixels, seeThrough.pixels) << c.x1 << " " << c.alfa;
+            else
+                EXPECT_NE(hidden.pixels, seeThrough.pixels) << c.x1 << " " << c.alfa;
+            EXPECT_EQ(std::memcmp(hidden.fields, seeThrough.fields, sizeof hidden.fields), 0) << c.alfa;
+            EXPECT_EQ(std::memcmp(hidden.globals, seeThrough.globals, sizeof hidden.globals), 0) << c.alfa;
+            EXPECT_EQ(hidden.penX, seeThrough.penX);
+            EXPECT_EQ(hidden.penY, seeThrough.penY);
+            EXPECT_EQ(hidden.penWidth, seeThrough.penWidth);
+            EXPECT_EQ(hidden.penColour, seeThrough.penColour);
+        }
+    }
+}
+
+// What is drawn in the removed view is drawn in the dashed one, which adds
+// dashes of what is hidden; every pixel of either is the see-through
+// picture's or the outline's.
+TEST(HiddenViews, RemovedWithinDashedWithinSeeThroughAndOutline)
+{
+    for (const auto& [alfa, beta] : {std::pair{35.0, 25.0}, std::pair{130.0, 25.0}, std::pair{250.0, 20.0}}) {
+        const Drawn through = Draw(-1, 1, -1, alfa, beta, core::Visibility::SeeThrough);
+        const Drawn dashed = Draw(-1, 1, -1, alfa, beta, core::Visibility::HiddenDashed);
+        const Drawn removed = Draw(-1, 1, -1, alfa, beta, core::Visibility::HiddenRemoved);
+        const auto white = [](const std::vector<std::uint8_t>& p, std::size_t i) {
+            return p[i] == 255 && p[i + 1] == 255 && p[i + 2] == 255;
+        };
+        const auto outline = [](const std::vector<std::uint8_t>& p, std::size_t i) {
+            return p[i] == core::kOutlineColour.blue && p[i + 1] == core::kOutlineColour.green &&
+                   p[i + 2] == core::kOutlineColour.red;
+        };
+        long onlyDashed = 0, outlinePixels = 0, strays = 0, lost = 0;
+        for (std::size_t i = 0; i + 2 < through.pixels.size(); i += 3) {
+            if (!white(removed.pixels, i) && white(dashed.pixels, i))
+                ++lost;
+            if (white(removed.pixels, i) && !white(dashed.pixels, i))
+                ++onlyDashed;
+            outlinePixels += outline(dashed.pixels, i);
+            if (!white(dashed.pixels, i) && !outline(dashed.pixels, i) && white(through.pixels, i))
+                ++strays;
+        }
+        EXPECT_EQ(lost, 0) << alfa;
+        EXPECT_EQ(strays, 0) << alfa;
+        EXPECT_GT(onlyDashed, 100) << alfa;
+        EXPECT_GT(outlinePixels, 100) << alfa;
+    }
+}
+
+} // namespace
