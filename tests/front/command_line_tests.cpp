@@ -364,8 +364,9 @@ TEST(CommandLineTest, VisibilityGoesWithRasterPicturesAndTheTurntable)
     for (const Case& c : cases) {
         const CommandLine parsed = Parse(c.args);
         EXPECT_EQ(parsed.problem, c.problem) << c.args.back();
-        if (parsed.problem.empty())
+        if (parsed.problem.empty()) {
             EXPECT_EQ(parsed.visibility, c.visibility) << c.args.back();
+        }
     }
 }
 
