@@ -192,7 +192,7 @@ void TControl_Panel::ChangeView(QObject* Sender)
 void TControl_Panel::DrawSurface(double Alfa, double Beta)
 {
     TDraw3D& d = *Draw3D;
-    drawn_ = DrawnView{d.X1, d.X2, d.Y1, {Alfa, Beta}, false};
+    drawn_ = DrawnView{d.X1, d.X2, d.Y1, {Alfa, Beta}, false, d.Y2};
     core::DrawSurface(d, Alfa, Beta, Options);
     drawn_->complete = true;
     d.Image->Repaint();

@@ -64,6 +64,7 @@ public:
         core::ViewAngles angles;
         // Whether the drawing ended without an error.
         bool complete = false;
+        double y2 = 0;
     };
     // None before the first drawing.
     const std::optional<DrawnView>& LastDrawn() const { return drawn_; }

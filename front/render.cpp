@@ -8,6 +8,7 @@
 #include "pictures/axes_picture.h"
 #include "pictures/picture_file.h"
 #include "pictures/vector_picture.h"
+#include "runtime/number_text.h"
 
 Rendering DrawRequest(const CommandLine& request, core::PolylineObserver* observer,
                       const core::DrawingOptions& options)
@@ -48,8 +49,17 @@ int Render(const CommandLine& request)
         failure = SaveBytes(RowOf(*format).vectorEncoder(picture), request.file);
     } else {
         // Over the finished picture, from the axonometry it was drawn with.
-        if (request.axes)
-            DrawAxes(rendering.picture->Bitmap(), AxesFigureOf(*rendering.picture));
+        if (request.axes) {
+            const core::OwnedPicture& p = *rendering.picture;
+            const AxesView view{
+                double(rt::SpinValue(request.alfa.value_or(core::Inputs{}.alfa), core::kAngleMinimum)),
+                double(rt::SpinValue(request.beta.value_or(core::Inputs{}.beta), core::kAngleMinimum)),
+                p.X1,
+                p.X2,
+                p.Y1,
+                p.Y2};
+            DrawAxes(rendering.picture->Bitmap(), AxesFigureOf(p, view));
+        }
         const core::TBitmap* bitmap = &rendering.picture->Bitmap();
         core::TBitmap enlarged;
         if (request.scale > 1) {

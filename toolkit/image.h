@@ -1,12 +1,25 @@
 #pragma once
 // An image control that shows its picture's bitmap unscaled, top left pixel
 // at the control's top left corner.
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
 #include <QWidget>
 
 #include "controls.h"
 #include "graphics.h"
 
 namespace tk {
+
+// How many device pixels a picture's pixel takes on a screen of this
+// device pixel ratio: the ratio rounded to a whole number, at least one, so
+// that every pixel of the picture is a square of whole device pixels.
+int PictureScale(qreal devicePixelRatio);
+
+// Paints `picture` unscaled in picture pixels, its top left pixel at the
+// widget's top left corner, each pixel PictureScale device pixels wide,
+// within `region`.
+void PaintPicture(QPainter& painter, const QWidget& widget, const QImage& picture, const QRegion& region);
 
 class TImage : public QWidget {
     Q_OBJECT

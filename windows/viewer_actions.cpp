@@ -23,6 +23,7 @@
 #include "ControlPanel/ControlPanel.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "core/surface.h"
+#include "pictures/axes_picture.h"
 #include "pictures/picture_file.h"
 #include "pictures/quoted.h"
 #include "toolkit/application.h"
@@ -137,7 +138,11 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
     showAxes_ = new QAction("Show Axes", this);
     showAxes_->setCheckable(true);
     connect(showAxes_, &QAction::toggled, this, [this](bool shown) { ShowAxes(shown); });
-    axes_ = new AxesOverlay(view);
+    axes_ = new AxesOverlay(view, [this]() -> std::optional<QImage> {
+        if (!ShownAxes())
+            return std::nullopt;
+        return ShownImage();
+    });
 
     // The keyboard's ways to the context menu.  On X11 the Menu key comes
     // as a context menu event of the window itself, and then as the key,
@@ -187,11 +192,15 @@ void ViewerActions::SavePictureAs()
             else
                 failure = SaveBytes(RowOf(*format).vectorEncoder(*vector), path);
         } else if (scale > 1) {
+            tk::TBitmap shown;
+            ShownPicture(shown);
             tk::TBitmap enlarged;
-            core::Enlarge(view_.Image->Picture().Bitmap(), scale, enlarged);
+            core::Enlarge(shown, scale, enlarged);
             failure = SavePicture(enlarged, path);
         } else {
-            failure = SavePicture(view_.Image->Picture().Bitmap(), path);
+            tk::TBitmap shown;
+            ShownPicture(shown);
+            failure = SavePicture(shown, path);
         }
         if (!failure.empty())
             throw std::runtime_error(failure);
@@ -201,8 +210,7 @@ void ViewerActions::SavePictureAs()
 void ViewerActions::CopyPicture()
 {
     // A copy of its own: the bitmap changes with the next drawing.
-    tk::Application->Guard(
-        [this] { QGuiApplication::clipboard()->setImage(tk::RgbCopyOf(view_.Image->Picture().Bitmap())); });
+    tk::Application->Guard([this] { QGuiApplication::clipboard()->setImage(ShownImage()); });
 }
 
 std::optional<VectorPicture> ViewerActions::ShownVectorPicture()
@@ -228,7 +236,10 @@ std::optional<VectorPicture> ViewerActions::ShownVectorPicture()
         return std::nullopt;
     }
     again.Observer = nullptr;
-    return VectorPictureOf(again, recorder);
+    VectorPicture picture = VectorPictureOf(again, recorder);
+    if (const std::optional<AxesFigure> figure = ShownAxes())
+        AddAxesPaths(picture, *figure);
+    return picture;
 }
 
 void ViewerActions::Print()
@@ -249,7 +260,7 @@ void ViewerActions::Print()
 void ViewerActions::PrintTo(QPrinter& printer)
 {
     tk::Application->Guard([this, &printer] {
-        const QImage raster = tk::RgbCopyOf(view_.Image->Picture().Bitmap());
+        const QImage raster = ShownImage();
         const std::string failure = PrintPage(printer, ShownVectorPicture(), raster);
         if (!failure.empty())
             throw std::runtime_error(failure);
@@ -270,6 +281,32 @@ void ViewerActions::ShowAxes(bool shown)
 }
 
 bool ViewerActions::AxesShown() const { return showAxes_->isChecked(); }
+
+std::optional<AxesFigure> ViewerActions::ShownAxes() const
+{
+    const std::optional<TControl_Panel::DrawnView>& drawn = panel_.LastDrawn();
+    if (!AxesShown() || !drawn || !drawn->complete)
+        return std::nullopt;
+    const AxesFigure figure = AxesFigureOf(
+        view_, AxesView{drawn->angles.alfa, drawn->angles.beta, drawn->x1, drawn->x2, drawn->y1, drawn->y2});
+    if (!figure.valid)
+        return std::nullopt;
+    return figure;
+}
+
+void ViewerActions::ShownPicture(tk::TBitmap& shown) const
+{
+    core::Enlarge(view_.Image->Picture().Bitmap(), 1, shown);
+    if (const std::optional<AxesFigure> figure = ShownAxes())
+        DrawAxes(shown, *figure);
+}
+
+QImage ViewerActions::ShownImage() const
+{
+    tk::TBitmap shown;
+    ShownPicture(shown);
+    return tk::RgbCopyOf(shown);
+}
 
 void ViewerActions::PopupMenu(const QPoint& globalPos)
 {

@@ -7,7 +7,9 @@
 
 #include <optional>
 
+#include "pictures/axes_figure.h"
 #include "pictures/vector_picture.h"
+#include "toolkit/graphics.h"
 
 class AxesOverlay;
 class QAction;
@@ -36,6 +38,13 @@ public:
     // The axis images over the picture (off at the start).
     void ShowAxes(bool shown);
     bool AxesShown() const;
+    // The figure shown over the picture: while "Show Axes" is on and the
+    // picture is a drawing that ended without an error.
+    std::optional<AxesFigure> ShownAxes() const;
+    // The picture as the window shows it, the figure included: what Copy,
+    // Save and Print take, into `shown`.
+    void ShownPicture(tk::TBitmap& shown) const;
+    QImage ShownImage() const;
     // Turns the angles by a mouse movement of (dx, dy) pixels, one degree a
     // pixel, within the spin edits' range, through the panel: one redraw.
     void Turn(int dx, int dy);
