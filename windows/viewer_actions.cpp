@@ -28,6 +28,7 @@
 #include "pictures/quoted.h"
 #include "toolkit/application.h"
 #include "windows/axes_overlay.h"
+#include "windows/help_windows.h"
 #include "windows/print_picture.h"
 
 namespace {
@@ -138,6 +139,10 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
     showAxes_ = new QAction("Show Axes", this);
     showAxes_->setCheckable(true);
     connect(showAxes_, &QAction::toggled, this, [this](bool shown) { ShowAxes(shown); });
+    help_ = addAction("Help", QKeySequence(Qt::Key_F1));
+    connect(help_, &QAction::triggered, this, [this] { ShowHelp(); });
+    about_ = new QAction("About Palvoran", this);
+    connect(about_, &QAction::triggered, this, [this] { ShowAbout(); });
     axes_ = new AxesOverlay(view, [this]() -> std::optional<QImage> {
         if (!ShownAxes())
             return std::nullopt;
@@ -274,6 +279,27 @@ void ViewerActions::ShowControlPanel()
     panel_.activateWindow();
 }
 
+namespace {
+
+void Bring(QPointer<QDialog>& window, QDialog* (*make)(QWidget*), QWidget* parent)
+{
+    tk::Application->Guard([&] {
+        if (!window) {
+            tk::EnsureRoomForWindow();
+            window = make(parent);
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+}
+
+} // namespace
+
+void ViewerActions::ShowHelp() { Bring(helpWindow_, NewHelpWindow, &view_); }
+
+void ViewerActions::ShowAbout() { Bring(aboutWindow_, NewAboutWindow, &view_); }
+
 void ViewerActions::ShowAxes(bool shown)
 {
     showAxes_->setChecked(shown);
@@ -317,6 +343,9 @@ void ViewerActions::PopupMenu(const QPoint& globalPos)
     menu.addSeparator();
     menu.addAction(showAxes_);
     menu.addAction(showPanel_);
+    menu.addSeparator();
+    menu.addAction(help_);
+    menu.addAction(about_);
     menu.exec(globalPos);
 }
 

@@ -2,8 +2,10 @@
 // What the view window offers beyond showing the picture: saving, copying
 // and printing it, showing the axes over it, turning the view with the
 // mouse, and bringing the control panel back.
+#include <QDialog>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 
 #include <optional>
 
@@ -35,6 +37,10 @@ public:
     // error cut the picture short.
     std::optional<VectorPicture> ShownVectorPicture();
     void ShowControlPanel();
+    // The windows of help (F1) and about; one of each, brought to the front
+    // when asked for again.
+    void ShowHelp();
+    void ShowAbout();
     // The axis images over the picture (off at the start).
     void ShowAxes(bool shown);
     bool AxesShown() const;
@@ -64,6 +70,10 @@ private:
     QAction* print_;
     QAction* showPanel_;
     QAction* showAxes_;
+    QAction* help_;
+    QAction* about_;
+    QPointer<QDialog> helpWindow_;
+    QPointer<QDialog> aboutWindow_;
     AxesOverlay* axes_;
     bool dragging_ = false;
     QPoint last_;

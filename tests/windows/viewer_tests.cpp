@@ -5,10 +5,14 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <cerrno>
@@ -69,9 +73,15 @@ MenuSeen WatchMenu(const std::function<void()>& open, const char* choose = nullp
     return seen;
 }
 
-const std::vector<std::string> kMenuItems = {
-    "Save Picture As...\tCtrl+S", "Copy Picture\tCtrl+C", "Print...\tCtrl+P", "\t", "Show Axes\t",
-    "Show Control Panel\tF9"};
+const std::vector<std::string> kMenuItems = {"Save Picture As...\tCtrl+S",
+                                             "Copy Picture\tCtrl+C",
+                                             "Print...\tCtrl+P",
+                                             "\t",
+                                             "Show Axes\t",
+                                             "Show Control Panel\tF9",
+                                             "\t",
+                                             "Help\tF1",
+                                             "About Palvoran\t"};
 
 class ViewerActionsTest : public AppTest {
 protected:
@@ -365,6 +375,52 @@ TEST_F(ViewerActionsTest, PrintingToAFileThatCannotBeWrittenIsReportedAndLeavesN
     EXPECT_EQ(page.substr(0, 5), "%PDF-");
     EXPECT_EQ(page.substr(page.size() - 6), "%%EOF\n");
     EXPECT_EQ(Names(base), std::set<std::string>{"old.pdf"});
+}
+
+QWidget* TopLevel(const char* name)
+{
+    QWidget* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) {
+            EXPECT_EQ(found, nullptr) << "two windows named " << name;
+            found = w;
+        }
+    return found;
+}
+
+TEST_F(ViewerActionsTest, F1AndTheMenuShowHelpAndAboutShowsVersionAndLicence)
+{
+    ASSERT_TRUE(Activate(Draw3D));
+    QTest::keyClick(Draw3D, Qt::Key_F1);
+    QWidget* help = TopLevel("help");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->windowTitle(), "Palvoran Help");
+    const QString text = help->findChild<QTextBrowser*>("helpText")->toPlainText();
+    for (const char* item : {"drag with the left mouse button", "Ctrl+S", "Ctrl+C", "Ctrl+P", "Show Axes",
+                             "F9", "Shift+F10", "F1", "About Palvoran"})
+        EXPECT_TRUE(text.contains(item)) << item;
+    // Links of the README are words here.
+    EXPECT_FALSE(text.contains("](#"));
+    // Asked again, the same window comes to the front.
+    help->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(Activate(Draw3D));
+    WatchMenu([] { QTest::keyClick(Draw3D, Qt::Key_Menu); }, "Help");
+    ASSERT_NE(TopLevel("help"), nullptr);
+    actions->ShowHelp();
+    TopLevel("help");
+
+    ASSERT_TRUE(Activate(Draw3D));
+    WatchMenu([] { QTest::keyClick(Draw3D, Qt::Key_Menu); }, "About Palvoran");
+    QWidget* about = TopLevel("about");
+    ASSERT_NE(about, nullptr);
+    const QString version = about->findChild<QLabel*>("version")->text();
+    EXPECT_TRUE(QRegularExpression("Palvoran \\d+\\.\\d+\\.\\d+").match(version).hasMatch())
+        << version.toStdString();
+    const QString licence = about->findChild<QPlainTextEdit*>("licence")->toPlainText();
+    EXPECT_TRUE(licence.startsWith("MIT License"));
+    EXPECT_TRUE(licence.contains("Palvoran developers"));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(ViewerActionsTest, AxesAreOffAtFirstAndNeverDrawnIntoTheBitmap)
