@@ -77,6 +77,9 @@ protected:
     void CreateDesign() override;
 
 private:
+    // Names, descriptions and labels that a screen reader reads.
+    void NameForAssistiveTechnology();
+
     std::optional<DrawnView> drawn_;
 };
 

@@ -165,6 +165,9 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
             [this] { PopupMenu(view_.mapToGlobal(QPoint(view_.width() / 2, view_.height() / 2))); });
 
     view.Image->installEventFilter(this);
+    view.Image->setAccessibleName("Picture");
+    view.Image->setAccessibleDescription("The surface as a wireframe; drag to turn it, the right button or "
+                                         "the Menu key for the menu, F1 for help");
 }
 
 void ViewerActions::SavePictureAs()
