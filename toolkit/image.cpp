@@ -15,9 +15,13 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
         show();
 }
 
-void TImage::SetWidth(int w) { resize(w, height()); }
+int TImage::Width() const { return static_cast<int>(std::lround(width() / unit_)); }
 
-void TImage::SetHeight(int h) { resize(width(), h); }
+int TImage::Height() const { return static_cast<int>(std::lround(height() / unit_)); }
+
+void TImage::SetWidth(int w) { resize(static_cast<int>(std::lround(w * unit_)), height()); }
+
+void TImage::SetHeight(int h) { resize(width(), static_cast<int>(std::lround(h * unit_))); }
 
 void TImage::SetAlign(TAlign align)
 {
@@ -42,14 +46,26 @@ int PictureScale(qreal devicePixelRatio)
     return rounded >= 1 && rounded <= 64 ? static_cast<int>(rounded) : 1;
 }
 
+double PictureUnit(qreal devicePixelRatio)
+{
+    return devicePixelRatio > 0 ? PictureScale(devicePixelRatio) / devicePixelRatio : 1;
+}
+
 void PaintPicture(QPainter& painter, const QWidget& widget, const QImage& picture, const QRegion& region)
 {
     const qreal ratio = widget.devicePixelRatioF();
     const int scale = PictureScale(ratio);
     // A picture pixel in the widget's logical units.
     const qreal unit = scale / ratio;
+    // The first pixel on a device pixel's edge, wherever the widget lies in
+    // its window: at a fractional ratio a logical position may fall inside
+    // a device pixel.
+    const QPointF device = QPointF(widget.mapTo(widget.window(), QPoint(0, 0))) * ratio;
+    const QPointF shift((std::floor(device.x()) - device.x()) / ratio,
+                        (std::floor(device.y()) - device.y()) / ratio);
     painter.save();
     painter.setClipRegion(region);
+    painter.translate(shift);
     // In bands that Qt paints on this thread, counted in device pixels.
     const int rows = std::max(1, BandRows(picture.width() * scale) / scale);
     for (int top = 0; top < picture.height(); top += rows) {
