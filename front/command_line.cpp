@@ -36,7 +36,6 @@ const char* const kHelp = "Usage: " PALVORAN_SYNOPSIS "\n"
                           "                  pixel an N x N block\n"
                           "  --axes          draw the images of the axes over the picture, with their\n"
                           "                  foreshortening ratios and the angles between them\n"
-                          "                  (PNG, BMP and PPM)\n"
                           "  --turntable FILE\n"
                           "                  write an animated GIF, one frame per horizontal angle,\n"
                           "                  each the picture --render draws for it; a frame whose\n"
@@ -353,7 +352,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         return Refuse("option '--axes' goes with --render FILE");
     const std::optional<PictureFormat> format = PictureFormatOf(c.file);
     if (render && c.axes && format && !RowOf(*format).axes)
-        return Refuse("option '--axes' draws over PNG, BMP and PPM pictures");
+        return Refuse("option '--axes' draws over PNG, BMP, PPM, SVG and PDF pictures");
     if (render && c.scale != 1 && format && !RowOf(*format).scales)
         return Refuse(
             "option '--scale' enlarges PNG, BMP and PPM pictures; SVG and PDF are sharp at any size");

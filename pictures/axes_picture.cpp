@@ -126,8 +126,11 @@ void AddAxesPaths(VectorPicture& picture, const AxesFigure& figure)
             while (j + 1 < pixels.size() && pixels[j + 1].first == pixels[i].first &&
                    pixels[j + 1].second == pixels[j].second + 1)
                 ++j;
-            text.runs.push_back({VectorPoint{double(pixels[i].second), double(pixels[i].first)},
-                                 VectorPoint{double(pixels[j].second), double(pixels[j].first)}});
+            // A lone pixel as a run a thousandth long: renderers leave out a
+            // subpath of no length, caps and all.
+            const double stretch = i == j ? 0.001 : 0;
+            text.runs.push_back({VectorPoint{pixels[i].second - stretch, double(pixels[i].first)},
+                                 VectorPoint{pixels[j].second + stretch, double(pixels[j].first)}});
             i = j + 1;
         }
     }
