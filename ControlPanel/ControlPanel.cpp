@@ -1,5 +1,6 @@
 #include "ControlPanel.h"
 
+#include <QToolButton>
 #include <QWidget>
 
 #include <exception>
@@ -108,6 +109,8 @@ void TControl_Panel::CreateDesign()
     SpinEditAlfa = Spin(this, 104, 32, 49, 22, rt::SpinValue(design.alfa, core::kAngleMinimum));
     SpinEditBeta = Spin(this, 104, 56, 49, 22, rt::SpinValue(design.beta, core::kAngleMinimum));
 
+    NameForAssistiveTechnology();
+
     QWidget::setTabOrder(Start_Button, EditX1);
     QWidget::setTabOrder(EditX1, EditX2);
     QWidget::setTabOrder(EditX2, EditY1);
@@ -126,6 +129,42 @@ void TControl_Panel::CreateDesign()
     SpinEditBeta->OnChange = [this](QObject* s) { ChangeView(s); };
     OnCreate = [this](QObject* s) { SetDraw3D(s); };
     designVisible_ = true;
+}
+
+void TControl_Panel::NameForAssistiveTechnology()
+{
+    // The captions beside the fields are their labels; a caption beside two
+    // fields names each by its edge of the picture.
+    StaticText15->setBuddy(EditX1);
+    StaticText16->setBuddy(EditY1);
+    StaticText4->setBuddy(SpinEditAlfa);
+    StaticText5->setBuddy(SpinEditBeta);
+    const struct {
+        QWidget* field;
+        const char* name;
+        const char* description;
+    } fields[] = {
+        {EditX1, "x = (left)", "World x at the left edge of the picture"},
+        {EditX2, "x = (right)", "World x at the right edge of the picture"},
+        {EditY1, "y = (lower)", "World y at the bottom edge of the picture"},
+        {EditY2, "y = (upper)", "World y at the top edge, derived from the other fields"},
+        {SpinEditAlfa, "Horizont. angle", "Horizontal viewing angle in whole degrees"},
+        {SpinEditBeta, "Vertical angle", "Elevation of the viewer in whole degrees"},
+    };
+    for (const auto& f : fields) {
+        f.field->setAccessibleName(f.name);
+        f.field->setAccessibleDescription(f.description);
+    }
+    for (tk::TSpinEdit* spin : {SpinEditAlfa, SpinEditBeta}) {
+        const QString name = spin->accessibleName();
+        spin->Editor()->setAccessibleName(name);
+        spin->UpButton()->setAccessibleName(name + " up");
+        spin->DownButton()->setAccessibleName(name + " down");
+        spin->UpButton()->setToolTip(QString("Up by %1").arg(core::kAngleIncrement));
+        spin->DownButton()->setToolTip(QString("Down by %1").arg(core::kAngleIncrement));
+    }
+    Start_Button->setAccessibleDescription("Reads every input and draws the picture");
+    Exit_Button->setAccessibleDescription("Ends the program");
 }
 
 void TControl_Panel::SetDraw3D(QObject*)
@@ -192,7 +231,7 @@ void TControl_Panel::ChangeView(QObject* Sender)
 void TControl_Panel::DrawSurface(double Alfa, double Beta)
 {
     TDraw3D& d = *Draw3D;
-    drawn_ = DrawnView{d.X1, d.X2, d.Y1, {Alfa, Beta}, false};
+    drawn_ = DrawnView{d.X1, d.X2, d.Y1, {Alfa, Beta}, false, d.Y2};
     core::DrawSurface(d, Alfa, Beta, Options);
     drawn_->complete = true;
     d.Image->Repaint();

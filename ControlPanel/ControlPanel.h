@@ -73,6 +73,7 @@ public:
         core::ViewAngles angles;
         // Whether the drawing ended without an error.
         bool complete = false;
+        double y2 = 0;
     };
     // None before the first drawing.
     const std::optional<DrawnView>& LastDrawn() const { return drawn_; }
@@ -88,6 +89,8 @@ private:
     // Sets the spin edits' texts with their change handlers held back;
     // returns the last one changed, or none.
     tk::TSpinEdit* SetAngleTexts(const std::string& alfa, const std::string& beta);
+    // Names, descriptions and labels that a screen reader reads.
+    void NameForAssistiveTechnology();
 
     std::optional<DrawnView> drawn_;
 };

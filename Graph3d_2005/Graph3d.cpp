@@ -3,6 +3,8 @@
 
 #include <QPalette>
 
+#include <cmath>
+
 TDraw3D* Draw3D = nullptr;
 
 TDraw3D::TDraw3D() = default;
@@ -19,12 +21,17 @@ void TDraw3D::CreateDesign()
     setPalette(pal);
     setAutoFillBackground(true);
     SetFormFont(10);
+    // At a fractional device pixel ratio the picture takes a whole number of
+    // device pixels per pixel, and the client area and the image grow to it.
+    pictureUnit_ = tk::PictureUnit(devicePixelRatioF());
+    SetPictureUnit(pictureUnit_);
 
     Panel = new tk::TPanel(this);
     tk::SetBounds(Panel, 0, 0, 500, 500);
     Panel->SetAlign(tk::TAlign::alClient);
 
     Image = new tk::TImage(Panel);
+    Image->SetPictureUnit(pictureUnit_);
     tk::SetBounds(Image, 1, 1, 498, 498);
     Image->SetAlign(tk::TAlign::alClient);
 
@@ -42,8 +49,8 @@ void TDraw3D::CreateDesign()
 void TDraw3D::SetImageSize(int width, int height)
 {
     Panel->SetAlign(tk::TAlign::alNone);
-    Panel->SetWidth(width);
-    Panel->SetHeight(height);
+    Panel->SetWidth(static_cast<int>(std::lround(width * pictureUnit_)));
+    Panel->SetHeight(static_cast<int>(std::lround(height * pictureUnit_)));
 
     // Unaligned, the image keeps the position 1, 1 inside the panel's border.
     Image->SetAlign(tk::TAlign::alNone);

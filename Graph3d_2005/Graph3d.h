@@ -27,6 +27,9 @@ public:
 
 protected:
     void CreateDesign() override;
+
+private:
+    double pictureUnit_ = 1;
 };
 
 // The one view window (set by the application's create-form operation).

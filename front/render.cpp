@@ -8,6 +8,7 @@
 #include "pictures/axes_picture.h"
 #include "pictures/picture_file.h"
 #include "pictures/vector_picture.h"
+#include "runtime/number_text.h"
 
 Rendering DrawRequest(const CommandLine& request, core::PolylineObserver* observer,
                       const core::DrawingOptions& options)
@@ -42,14 +43,24 @@ int Render(const CommandLine& request)
         std::cerr << rendering.error << '\n';
         return 1;
     }
+    // Over the finished picture, from the axonometry it was drawn with.
+    const core::OwnedPicture& drawn = *rendering.picture;
+    const core::Inputs design;
+    const AxesView view{double(rt::SpinValue(request.alfa.value_or(design.alfa), core::kAngleMinimum)),
+                        double(rt::SpinValue(request.beta.value_or(design.beta), core::kAngleMinimum)),
+                        drawn.X1,
+                        drawn.X2,
+                        drawn.Y1,
+                        drawn.Y2};
     std::string failure;
     if (vector) {
-        const VectorPicture picture = VectorPictureOf(*rendering.picture, recorder);
+        VectorPicture picture = VectorPictureOf(*rendering.picture, recorder);
+        if (request.axes)
+            AddAxesPaths(picture, AxesFigureOf(drawn, view));
         failure = SaveBytes(RowOf(*format).vectorEncoder(picture), request.file);
     } else {
-        // Over the finished picture, from the axonometry it was drawn with.
         if (request.axes)
-            DrawAxes(rendering.picture->Bitmap(), AxesFigureOf(*rendering.picture));
+            DrawAxes(rendering.picture->Bitmap(), AxesFigureOf(drawn, view));
         const core::TBitmap* bitmap = &rendering.picture->Bitmap();
         core::TBitmap enlarged;
         if (request.scale > 1) {

@@ -2,10 +2,13 @@
 // The figure "Show Axes" and --axes draw over the picture: the images of the
 // x, y and z axes from the image of the origin, with the foreshortening
 // ratios and the angles between the axis images, from the axonometry that
-// the last drawing computed.  The window draws it with Qt, the files with
-// the pen and a small font of their own; both place it as given here.
+// the last drawing computed, and the angles and world window of that
+// drawing.  Laid out here in whole pixels for the small font of
+// axes_picture, which the window, the exports and --axes all draw with.
 #include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/plotter.h"
 
@@ -14,28 +17,74 @@ struct AxesPoint {
     double y = 0;
 };
 
+// The font's cell: a glyph is 5 x 7 pixels, one a step of 6.
+inline constexpr int kAxesGlyphAdvance = 6;
+inline constexpr int kAxesGlyphHeight = 7;
+// The light ground around a label's text, in pixels on each side.
+inline constexpr int kAxesHaloPad = 2;
+
+// A rectangle of pixels, right and bottom excluded.
+struct AxesBox {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 struct AxesLabel {
-    AxesPoint at;     // where the text's baseline starts (left) or its middle is (centred)
+    int left = 0; // the first glyph's top left pixel
+    int top = 0;
     std::string text; // ASCII, the degree sign as "\xb0" (Latin-1)
-    bool centred = false;
+};
+
+// The label's text with its halo around it.
+AxesBox HaloOf(const AxesLabel& label);
+
+// The drawing the figure states: its angles in degrees and its world window.
+struct AxesView {
+    double alfa = 0;
+    double beta = 0;
+    double x1 = 0;
+    double x2 = 0;
+    double y1 = 0;
+    double y2 = 0;
 };
 
 struct AxesFigure {
-    bool valid = false;            // false until a drawing has set the mapping
+    bool valid = false; // false until a drawing has set the mapping
+    int width = 0;      // the picture the labels stay inside
+    int height = 0;
     AxesPoint origin;              // the image of the origin, in pixels (centres at half units)
     std::array<AxesPoint, 3> ends; // where each axis image ends
     // The two strokes of each end's arrowhead, from the end to these points;
     // both at the end itself for an axis whose image is a point.
     std::array<std::array<AxesPoint, 2>, 3> heads;
-    std::array<double, 3> ratios{};  // foreshortening of x, y, z
-    std::array<double, 3> angles{};  // degrees between the images of x-y, y-z, z-x
-    std::array<AxesLabel, 6> labels; // "x 0.94" at each end, then "xy 131.41°"... near the origin
+    std::array<double, 3> ratios{}; // foreshortening of x, y, z
+    std::array<double, 3> angles{}; // degrees between the images of x-y, y-z, z-x
+    // "x 0.94" for each axis, then "xy 131.41°"..., then, when the view is
+    // given, its two lines ("alfa 20° beta 30°", "x -1 .. 1 y -1 .. 1.02").
+    std::vector<AxesLabel> labels;
 };
 
 // Read from the plotter's fields in plain double arithmetic: the figure is
-// for the eye, and reading it must never fail.
-AxesFigure AxesFigureOf(const core::Plotter& plotter);
+// for the eye, and reading it must never fail.  Every label's halo lies
+// inside the picture, clear of the axis lines and arrowheads and of the
+// other labels, wherever the mapping puts the axes (a crowded figure that
+// leaves no such place for a label puts it where it meets the fewest).
+AxesFigure AxesFigureOf(const core::Plotter& plotter, const std::optional<AxesView>& view = std::nullopt);
+
+// The strokes of the figure, each from its first to its second point, in
+// the pixel coordinates the pen draws them at.
+std::vector<std::array<AxesPoint, 2>> AxesStrokes(const AxesFigure& figure);
+
+// Whether the stroke from a to b, drawn two pixels wide, touches `box`.
+bool StrokeMeets(const AxesPoint& a, const AxesPoint& b, const AxesBox& box);
 
 // Two decimals, the same in every locale; "-" for a value that is not a
 // number.
 std::string TwoDecimals(double value);
+
+// The shortest text, in every locale the same, that the fields read back as
+// `value` with up to six decimals; else two decimals, or, from 1e9 on and
+// below 0.01, a power of ten ("1.50e+12", "2.50e-7").
+std::string WindowText(double value);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,9 +24,11 @@ constexpr Glyph kFont[] = {
     {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0c, 0x0c}}, {'-', {0x00, 0x00, 0x00, 0x1f, 0x00, 0x00, 0x00}},
     {'x', {0x00, 0x00, 0x11, 0x0a, 0x04, 0x0a, 0x11}}, {'y', {0x00, 0x00, 0x11, 0x11, 0x0f, 0x01, 0x0e}},
     {'z', {0x00, 0x00, 0x1f, 0x02, 0x04, 0x08, 0x1f}}, {'\xb0', {0x0c, 0x12, 0x12, 0x0c, 0x00, 0x00, 0x00}},
-    {' ', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+    {' ', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}}, {'+', {0x00, 0x04, 0x04, 0x1f, 0x04, 0x04, 0x00}},
+    {'a', {0x00, 0x00, 0x0e, 0x01, 0x0f, 0x11, 0x0f}}, {'b', {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x1e}},
+    {'e', {0x00, 0x00, 0x0e, 0x11, 0x1f, 0x10, 0x0e}}, {'f', {0x06, 0x09, 0x08, 0x1c, 0x08, 0x08, 0x08}},
+    {'l', {0x0c, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0e}}, {'t', {0x08, 0x08, 0x1c, 0x08, 0x08, 0x09, 0x06}},
 };
-constexpr int kAdvance = 6;
 
 const Glyph* GlyphOf(char c)
 {
@@ -49,35 +53,28 @@ void Put(core::TBitmap& bitmap, int x, int y, core::TRgb c)
         core::StorePixel(bitmap.ScanLine(y), static_cast<std::size_t>(x), c.red, c.green, c.blue);
 }
 
-void Text(core::TBitmap& bitmap, const AxesLabel& label)
+void Fill(core::TBitmap& bitmap, const AxesBox& box, core::TRgb c)
 {
-    int left = Pixel(label.at.x);
-    if (label.centred)
-        left -= static_cast<int>(label.text.size()) * kAdvance / 2;
-    const int top = Pixel(label.at.y) - 7;
-    // The rim first, then the glyphs over it.
-    for (const bool rim : {true, false}) {
-        int x0 = left;
-        for (const char c : label.text) {
-            const Glyph* g = GlyphOf(c);
-            for (int r = 0; g && r < 7; ++r)
-                for (int col = 0; col < 5; ++col) {
-                    if (!(g->rows[r] >> (4 - col) & 1))
-                        continue;
-                    if (!rim) {
-                        Put(bitmap, x0 + col, top + r, kAxesColour);
-                        continue;
-                    }
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx)
-                            Put(bitmap, x0 + col + dx, top + r + dy, {255, 255, 255});
-                }
-            x0 += kAdvance;
-        }
-    }
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            Put(bitmap, x, y, c);
 }
 
 } // namespace
+
+template <class F>
+void ForEachTextPixel(const AxesLabel& label, F&& f)
+{
+    int x0 = label.left;
+    for (const char c : label.text) {
+        const Glyph* g = GlyphOf(c);
+        for (int r = 0; g && r < kAxesGlyphHeight; ++r)
+            for (int col = 0; col < 5; ++col)
+                if (g->rows[r] >> (4 - col) & 1)
+                    f(x0 + col, label.top + r);
+        x0 += kAxesGlyphAdvance;
+    }
+}
 
 void DrawAxes(core::TBitmap& bitmap, const AxesFigure& figure)
 {
@@ -88,19 +85,54 @@ void DrawAxes(core::TBitmap& bitmap, const AxesFigure& figure)
     canvas.Pen.Color =
         static_cast<core::TColor>(kAxesColour.red) + 256u * kAxesColour.green + 65536u * kAxesColour.blue;
     canvas.Pen.Width = 2;
-    const int ox = Pixel(figure.origin.x);
-    const int oy = Pixel(figure.origin.y);
-    for (int k = 0; k < 3; ++k) {
-        const int ex = Pixel(figure.ends[k].x);
-        const int ey = Pixel(figure.ends[k].y);
-        canvas.MoveTo(ox, oy);
-        canvas.LineTo(ex, ey);
-        for (const AxesPoint& head : figure.heads[k]) {
-            canvas.MoveTo(ex, ey);
-            canvas.LineTo(Pixel(head.x), Pixel(head.y));
-        }
+    for (const auto& stroke : AxesStrokes(figure)) {
+        canvas.MoveTo(Pixel(stroke[0].x), Pixel(stroke[0].y));
+        canvas.LineTo(Pixel(stroke[1].x), Pixel(stroke[1].y));
     }
     canvas.Pen = kept;
+    // Every halo before any text: the view's two lines touch.
     for (const AxesLabel& label : figure.labels)
-        Text(bitmap, label);
+        Fill(bitmap, HaloOf(label), kAxesHalo);
+    for (const AxesLabel& label : figure.labels)
+        ForEachTextPixel(label, [&bitmap](int x, int y) { Put(bitmap, x, y, kAxesColour); });
+}
+
+void AddAxesPaths(VectorPicture& picture, const AxesFigure& figure)
+{
+    if (!figure.valid)
+        return;
+    VectorPath lines{kAxesColour, 2, {}};
+    for (const auto& stroke : AxesStrokes(figure))
+        lines.runs.push_back({VectorPoint{double(Pixel(stroke[0].x)), double(Pixel(stroke[0].y))},
+                              VectorPoint{double(Pixel(stroke[1].x)), double(Pixel(stroke[1].y))}});
+    picture.paths.push_back(std::move(lines));
+    // Halos and glyphs as rows of pixels: one-pixel lines with square caps
+    // cover each row's first to last pixel, as in the raster.
+    VectorPath halos{kAxesHalo, 1, {}};
+    for (const AxesLabel& label : figure.labels) {
+        const AxesBox box = HaloOf(label);
+        for (int y = box.top; y < box.bottom; ++y)
+            halos.runs.push_back(
+                {VectorPoint{double(box.left), double(y)}, VectorPoint{double(box.right - 1), double(y)}});
+    }
+    picture.paths.push_back(std::move(halos));
+    VectorPath text{kAxesColour, 1, {}};
+    for (const AxesLabel& label : figure.labels) {
+        std::vector<std::pair<int, int>> pixels;
+        ForEachTextPixel(label, [&pixels](int x, int y) { pixels.emplace_back(y, x); });
+        std::sort(pixels.begin(), pixels.end());
+        for (std::size_t i = 0; i < pixels.size();) {
+            std::size_t j = i;
+            while (j + 1 < pixels.size() && pixels[j + 1].first == pixels[i].first &&
+                   pixels[j + 1].second == pixels[j].second + 1)
+                ++j;
+            // A lone pixel as a run a thousandth long: renderers leave out a
+            // subpath of no length, caps and all.
+            const double stretch = i == j ? 0.001 : 0;
+            text.runs.push_back({VectorPoint{pixels[i].second - stretch, double(pixels[i].first)},
+                                 VectorPoint{pixels[j].second + stretch, double(pixels[j].first)}});
+            i = j + 1;
+        }
+    }
+    picture.paths.push_back(std::move(text));
 }

@@ -10,9 +10,9 @@ const std::array<PictureFormatRow, 6> kPictureFormats = {{
     {PictureFormat::Ppm, "ppm", "PPM", "PPM picture (*.ppm)", PictureKind::Raster, EncodePpm, nullptr, true,
      true},
     {PictureFormat::Svg, "svg", "SVG", "SVG vector picture (*.svg)", PictureKind::Vector, nullptr, SvgText,
-     false, false},
+     false, true},
     {PictureFormat::Pdf, "pdf", "PDF", "PDF vector picture (*.pdf)", PictureKind::Vector, nullptr, PdfBytes,
-     false, false},
+     false, true},
     {PictureFormat::Gif, "gif", "GIF", nullptr, PictureKind::Animation, nullptr, nullptr, false, false},
 }};
 

@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 #include "controls.h"
 
@@ -48,20 +49,20 @@ std::string TForm::Caption() const { return windowTitle().toStdString(); }
 
 void TForm::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
 
-int TForm::ClientWidth() const { return width(); }
-int TForm::ClientHeight() const { return height(); }
+int TForm::ClientWidth() const { return static_cast<int>(std::lround(width() / unit_)); }
+int TForm::ClientHeight() const { return static_cast<int>(std::lround(height() / unit_)); }
 
 // A client size set explicitly wins over an outer size set before it.
 void TForm::SetClientWidth(int w)
 {
     pendingOuterWidth_.reset();
-    AskClientSize(QSize(std::max(w, 0), height()));
+    AskClientSize(QSize(static_cast<int>(std::lround(std::max(w, 0) * unit_)), height()));
 }
 
 void TForm::SetClientHeight(int h)
 {
     pendingOuterHeight_.reset();
-    AskClientSize(QSize(width(), std::max(h, 0)));
+    AskClientSize(QSize(width(), static_cast<int>(std::lround(std::max(h, 0) * unit_))));
 }
 
 void TForm::AskClientSize(QSize size)

@@ -24,10 +24,15 @@ public:
     std::string Caption() const;
     void SetCaption(const std::string& caption);
 
+    // In picture pixels: see SetPictureUnit.
     int ClientWidth() const;
     int ClientHeight() const;
     void SetClientWidth(int w);
     void SetClientHeight(int h);
+    // How many logical units a picture pixel takes in the client area (1
+    // unless set; a window that shows a picture at a whole number of device
+    // pixels per pixel sets it).
+    void SetPictureUnit(double unit) { unit_ = unit; }
 
     // Outer position and size (frame included): the design's Width and
     // Height, not Qt's width() and height(), which are the client area.
@@ -87,6 +92,7 @@ private:
     std::optional<int> pendingOuterHeight_;
     QSize askedClient_;
     QMargins createdFrame_;
+    double unit_ = 1;
 };
 
 } // namespace tk

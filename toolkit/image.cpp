@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tk {
 
@@ -14,9 +15,13 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
         show();
 }
 
-void TImage::SetWidth(int w) { resize(w, height()); }
+int TImage::Width() const { return static_cast<int>(std::lround(width() / unit_)); }
 
-void TImage::SetHeight(int h) { resize(width(), h); }
+int TImage::Height() const { return static_cast<int>(std::lround(height() / unit_)); }
+
+void TImage::SetWidth(int w) { resize(static_cast<int>(std::lround(w * unit_)), height()); }
+
+void TImage::SetHeight(int h) { resize(width(), static_cast<int>(std::lround(h * unit_))); }
 
 void TImage::SetAlign(TAlign align)
 {
@@ -32,17 +37,48 @@ void TImage::paintEvent(QPaintEvent* event)
     if (view.isNull())
         return;
     QPainter painter(this);
-    painter.setClipRegion(event->region());
-    // Unscaled, top left pixel at the control's top left corner; the widget
-    // clips what lies beyond it.  In bands that Qt paints on this thread.
-    const int rows = BandRows(view.width());
-    for (int top = 0; top < view.height(); top += rows) {
-        const int height = std::min(rows, view.height() - top);
-        if (!event->region().intersects(QRect(0, top, view.width(), height)))
+    PaintPicture(painter, *this, view, event->region());
+}
+
+int PictureScale(qreal devicePixelRatio)
+{
+    const qreal rounded = std::round(devicePixelRatio);
+    return rounded >= 1 && rounded <= 64 ? static_cast<int>(rounded) : 1;
+}
+
+double PictureUnit(qreal devicePixelRatio)
+{
+    return devicePixelRatio > 0 ? PictureScale(devicePixelRatio) / devicePixelRatio : 1;
+}
+
+void PaintPicture(QPainter& painter, const QWidget& widget, const QImage& picture, const QRegion& region)
+{
+    const qreal ratio = widget.devicePixelRatioF();
+    const int scale = PictureScale(ratio);
+    // A picture pixel in the widget's logical units.
+    const qreal unit = scale / ratio;
+    // The first pixel on a device pixel's edge, wherever the widget lies in
+    // its window: at a fractional ratio a logical position may fall inside
+    // a device pixel.
+    const QPointF device = QPointF(widget.mapTo(widget.window(), QPoint(0, 0))) * ratio;
+    const QPointF shift((std::floor(device.x()) - device.x()) / ratio,
+                        (std::floor(device.y()) - device.y()) / ratio);
+    painter.save();
+    painter.setClipRegion(region);
+    painter.translate(shift);
+    // In bands that Qt paints on this thread, counted in device pixels.
+    const int rows = std::max(1, BandRows(picture.width() * scale) / scale);
+    for (int top = 0; top < picture.height(); top += rows) {
+        const int height = std::min(rows, picture.height() - top);
+        const QRectF target(0, top * unit, picture.width() * unit, height * unit);
+        if (!region.intersects(target.toAlignedRect()))
             continue;
-        const QImage band(view.constScanLine(top), view.width(), height, view.bytesPerLine(), view.format());
-        painter.drawImage(QPoint(0, top), band);
+        QImage band(picture.constScanLine(top), picture.width(), height, picture.bytesPerLine(),
+                    picture.format());
+        band.setDevicePixelRatio(ratio / scale);
+        painter.drawImage(target.topLeft(), band);
     }
+    painter.restore();
 }
 
 } // namespace tk

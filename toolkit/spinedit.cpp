@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "accessible.h"
 #include "controls.h"
 #include "runtime/number_text.h"
 
@@ -55,6 +56,7 @@ bool AcceptedText(const QString& text)
 
 TSpinEdit::TSpinEdit(QWidget* parent) : QWidget(parent)
 {
+    InstallAccessibleControls();
     editor_ = new QLineEdit(this);
     // Input methods would bypass the key filter.
     editor_->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -111,6 +113,7 @@ void TSpinEdit::TextChanged()
     if (text == lastText_)
         return;
     lastText_ = std::move(text);
+    AccessibleValueChanged(this);
     if (Application)
         Application->Fire(OnChange, this);
 }

@@ -25,6 +25,7 @@ public:
     void SetMinValue(int v) { min_ = v; }
     void SetMaxValue(int v) { max_ = v; }
     void SetIncrement(int v) { increment_ = v; }
+    int Increment() const { return increment_; }
 
     std::string Text() const;
     // Fires OnChange when the text differs from the current one.  Unless

@@ -1,45 +1,23 @@
 #include "windows/axes_overlay.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
+
+#include <new>
 
 #include "Graph3d_2005/Graph3d.h"
-#include "pictures/axes_figure.h"
-
-namespace {
-
-QPointF Point(const AxesPoint& p) { return {p.x, p.y}; }
-
-// Text with a white halo, so that it reads over the mesh.
-void Label(QPainter& painter, const AxesLabel& label)
-{
-    const QString text = QString::fromLatin1(label.text.c_str());
-    QPointF at = Point(label.at);
-    if (label.centred)
-        at.rx() -= QFontMetricsF(painter.font()).horizontalAdvance(text) / 2;
-    QPainterPath path;
-    path.addText(at, painter.font(), text);
-    painter.save();
-    painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(AxesOverlay::Colour());
-    painter.drawPath(path);
-    painter.restore();
-}
-
-} // namespace
+#include "pictures/axes_picture.h"
+#include "toolkit/image.h"
 
 const QColor& AxesOverlay::Colour()
 {
-    static const QColor blue(0, 0, 255);
+    static const QColor blue(kAxesColour.red, kAxesColour.green, kAxesColour.blue);
     return blue;
 }
 
-AxesOverlay::AxesOverlay(TDraw3D& view) : QWidget(view.Image), view_(view)
+AxesOverlay::AxesOverlay(TDraw3D& view, std::function<std::optional<QImage>()> shown)
+    : QWidget(view.Image), shown_(std::move(shown))
 {
     // Over the image, seen through, and deaf to the mouse, which turns the view.
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -56,23 +34,18 @@ bool AxesOverlay::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void AxesOverlay::paintEvent(QPaintEvent*)
+void AxesOverlay::paintEvent(QPaintEvent* event)
 {
-    const AxesFigure figure = AxesFigureOf(view_);
-    if (!figure.valid)
+    // Short of memory the figure is left out this time: the picture itself
+    // shows through, and nothing is thrown into the event loop.
+    std::optional<QImage> picture;
+    try {
+        picture = shown_();
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (!picture)
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Colour(), 1.5));
-    QFont font = painter.font();
-    font.setPixelSize(12);
-    painter.setFont(font);
-    for (int k = 0; k < 3; ++k) {
-        const QPointF end = Point(figure.ends[k]);
-        painter.drawLine(Point(figure.origin), end);
-        for (const AxesPoint& head : figure.heads[k])
-            painter.drawLine(end, Point(head));
-    }
-    for (const AxesLabel& label : figure.labels)
-        Label(painter, label);
+    tk::PaintPicture(painter, *this, *picture, event->region());
 }

@@ -31,12 +31,14 @@
 #include "Graph3d_2005/Graph3d.h"
 #include "core/surface.h"
 #include "core/world_window.h"
+#include "pictures/axes_picture.h"
 #include "pictures/picture_file.h"
 #include "pictures/quoted.h"
 #include "runtime/float_error.h"
 #include "runtime/number_text.h"
 #include "toolkit/application.h"
 #include "windows/axes_overlay.h"
+#include "windows/help_windows.h"
 #include "windows/print_picture.h"
 
 namespace {
@@ -167,7 +169,6 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
     showAxes_ = new QAction("Show Axes", this);
     showAxes_->setCheckable(true);
     connect(showAxes_, &QAction::toggled, this, [this](bool shown) { ShowAxes(shown); });
-    axes_ = new AxesOverlay(view);
     auto* visibilityGroup = new QActionGroup(this);
     const std::pair<const char*, core::Visibility> visibilities[] = {
         {"See-through", core::Visibility::SeeThrough},
@@ -182,6 +183,15 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
         connect(visibility_[k], &QAction::triggered, this,
                 [this, visibility = visibility] { panel_.SetVisibility(visibility); });
     }
+    help_ = addAction("Help", QKeySequence(Qt::Key_F1));
+    connect(help_, &QAction::triggered, this, [this] { ShowHelp(); });
+    about_ = new QAction("About Palvoran", this);
+    connect(about_, &QAction::triggered, this, [this] { ShowAbout(); });
+    axes_ = new AxesOverlay(view, [this]() -> std::optional<QImage> {
+        if (!ShownAxes())
+            return std::nullopt;
+        return ShownImage();
+    });
 
     // The keyboard's ways to the context menu.  On X11 the Menu key comes
     // as a context menu event of the window itself, and then as the key,
@@ -216,6 +226,9 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
     addKeys({QKeySequence(Qt::SHIFT | Qt::Key_Down)}, [this, step] { Pan(0, step); });
 
     view.Image->installEventFilter(this);
+    view.Image->setAccessibleName("Picture");
+    view.Image->setAccessibleDescription("The surface as a wireframe; drag to turn it, the right button or "
+                                         "the Menu key for the menu, F1 for help");
 }
 
 void ViewerActions::SavePictureAs()
@@ -252,11 +265,15 @@ void ViewerActions::SavePictureAs()
             else
                 failure = SaveBytes(RowOf(*format).vectorEncoder(*vector), path);
         } else if (scale > 1) {
+            tk::TBitmap shown;
+            ShownPicture(shown);
             tk::TBitmap enlarged;
-            core::Enlarge(view_.Image->Picture().Bitmap(), scale, enlarged);
+            core::Enlarge(shown, scale, enlarged);
             failure = SavePicture(enlarged, path);
         } else {
-            failure = SavePicture(view_.Image->Picture().Bitmap(), path);
+            tk::TBitmap shown;
+            ShownPicture(shown);
+            failure = SavePicture(shown, path);
         }
         if (!failure.empty())
             throw std::runtime_error(failure);
@@ -267,8 +284,7 @@ void ViewerActions::SavePictureAs()
 void ViewerActions::CopyPicture()
 {
     // A copy of its own: the bitmap changes with the next drawing.
-    tk::Application->Guard(
-        [this] { QGuiApplication::clipboard()->setImage(tk::RgbCopyOf(view_.Image->Picture().Bitmap())); });
+    tk::Application->Guard([this] { QGuiApplication::clipboard()->setImage(ShownImage()); });
 }
 
 std::optional<VectorPicture> ViewerActions::ShownVectorPicture()
@@ -297,7 +313,10 @@ std::optional<VectorPicture> ViewerActions::ShownVectorPicture()
         return std::nullopt;
     }
     again.Observer = nullptr;
-    return VectorPictureOf(again, recorder);
+    VectorPicture picture = VectorPictureOf(again, recorder);
+    if (const std::optional<AxesFigure> figure = ShownAxes())
+        AddAxesPaths(picture, *figure);
+    return picture;
 }
 
 void ViewerActions::Print()
@@ -318,7 +337,7 @@ void ViewerActions::Print()
 void ViewerActions::PrintTo(QPrinter& printer)
 {
     tk::Application->Guard([this, &printer] {
-        const QImage raster = tk::RgbCopyOf(view_.Image->Picture().Bitmap());
+        const QImage raster = ShownImage();
         const std::string failure = PrintPage(printer, ShownVectorPicture(), raster);
         if (!failure.empty())
             throw std::runtime_error(failure);
@@ -336,6 +355,27 @@ void ViewerActions::ShowControlPanel()
     panel_.activateWindow();
 }
 
+namespace {
+
+void Bring(QPointer<QDialog>& window, QDialog* (*make)(QWidget*), QWidget* parent)
+{
+    tk::Application->Guard([&] {
+        if (!window) {
+            tk::EnsureRoomForWindow();
+            window = make(parent);
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+}
+
+} // namespace
+
+void ViewerActions::ShowHelp() { Bring(helpWindow_, NewHelpWindow, &view_); }
+
+void ViewerActions::ShowAbout() { Bring(aboutWindow_, NewAboutWindow, &view_); }
+
 void ViewerActions::ShowAxes(bool shown)
 {
     showAxes_->setChecked(shown);
@@ -343,6 +383,32 @@ void ViewerActions::ShowAxes(bool shown)
 }
 
 bool ViewerActions::AxesShown() const { return showAxes_->isChecked(); }
+
+std::optional<AxesFigure> ViewerActions::ShownAxes() const
+{
+    const std::optional<TControl_Panel::DrawnView>& drawn = panel_.LastDrawn();
+    if (!AxesShown() || !drawn || !drawn->complete)
+        return std::nullopt;
+    const AxesFigure figure = AxesFigureOf(
+        view_, AxesView{drawn->angles.alfa, drawn->angles.beta, drawn->x1, drawn->x2, drawn->y1, drawn->y2});
+    if (!figure.valid)
+        return std::nullopt;
+    return figure;
+}
+
+void ViewerActions::ShownPicture(tk::TBitmap& shown) const
+{
+    core::Enlarge(view_.Image->Picture().Bitmap(), 1, shown);
+    if (const std::optional<AxesFigure> figure = ShownAxes())
+        DrawAxes(shown, *figure);
+}
+
+QImage ViewerActions::ShownImage() const
+{
+    tk::TBitmap shown;
+    ShownPicture(shown);
+    return tk::RgbCopyOf(shown);
+}
 
 void ViewerActions::PopupMenu(const QPoint& globalPos)
 {
@@ -358,6 +424,9 @@ void ViewerActions::PopupMenu(const QPoint& globalPos)
     for (QAction* action : visibility_)
         visibility->addAction(action);
     menu.addAction(showPanel_);
+    menu.addSeparator();
+    menu.addAction(help_);
+    menu.addAction(about_);
     menu.exec(globalPos);
 }
 

@@ -1,17 +1,21 @@
 #pragma once
 // What the view window offers beyond showing the picture: saving, copying
 // and printing it, showing the axes over it, turning, zooming and moving
-// the view with the mouse and the keys, and bringing the control panel
-// back.
+// the view with the mouse and the keys, bringing the control panel back,
+// and the help and about windows.
+#include <QDialog>
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
 
 #include "core/view_steps.h"
+#include "pictures/axes_figure.h"
 #include "pictures/vector_picture.h"
+#include "toolkit/graphics.h"
 
 class AxesOverlay;
 class QAction;
@@ -38,9 +42,20 @@ public:
     // error cut the picture short.
     std::optional<VectorPicture> ShownVectorPicture();
     void ShowControlPanel();
+    // The windows of help (F1) and about; one of each, brought to the front
+    // when asked for again.
+    void ShowHelp();
+    void ShowAbout();
     // The axis images over the picture (off at the start).
     void ShowAxes(bool shown);
     bool AxesShown() const;
+    // The figure shown over the picture: while "Show Axes" is on and the
+    // picture is a drawing that ended without an error.
+    std::optional<AxesFigure> ShownAxes() const;
+    // The picture as the window shows it, the figure included: what Copy,
+    // Save and Print take, into `shown`.
+    void ShownPicture(tk::TBitmap& shown) const;
+    QImage ShownImage() const;
     // Turns the angles by a mouse movement of (dx, dy) pixels, one degree a
     // pixel, within the spin edits' range, through the panel: one redraw.
     void Turn(int dx, int dy);
@@ -87,6 +102,10 @@ private:
     QString saveFolder_;
     // "See-through", "Hidden dashed", "Hidden removed", one of them checked.
     QAction* visibility_[3];
+    QAction* help_;
+    QAction* about_;
+    QPointer<QDialog> helpWindow_;
+    QPointer<QDialog> aboutWindow_;
     AxesOverlay* axes_;
     bool dragging_ = false;
     // Shift held as the drag began: the drag moves the picture.

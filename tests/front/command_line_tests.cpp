@@ -110,7 +110,7 @@ TEST(CommandLineTest, RefusalsNameTheWordAtFault)
          "option '--scale' enlarges PNG, BMP and PPM pictures; SVG and PDF are sharp at any size"},
         {{"--scale", "2"}, "option '--scale' goes with --render FILE"},
         {{"--axes"}, "option '--axes' goes with --render FILE"},
-        {{"--render", "a.pdf", "--axes"}, "option '--axes' draws over PNG, BMP and PPM pictures"},
+        {{"--render", "a.gif", "--axes"}, "option '--axes' draws over PNG, BMP, PPM, SVG and PDF pictures"},
         {{"--render", "a.png", "--axes=1"}, "option '--axes' takes no value"},
         {{"--turntable", "t.png"}, "option '--turntable' writes an animated GIF: give a .gif file name"},
         {{"--turntable", "t.gif", "--render", "a.png"},

@@ -87,6 +87,30 @@ TEST_F(TeachingExports, AxesAreDrawnOverThePictureOnlyWhenAskedFor)
     EXPECT_GT(changed, 500);
 }
 
+TEST_F(TeachingExports, VectorPicturesTakeTheAxesFigureAsPaths)
+{
+    const auto svg = [this](const QStringList& extra) {
+        const QString path = dir.filePath("slide.svg");
+        const Outcome run = Palvoran(QStringList{"--render", path, "--alfa", "35"} + extra);
+        EXPECT_EQ(run.status, 0) << run.err;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll().toStdString();
+    };
+    const auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string plain = svg({});
+    const std::string withAxes = svg({"--axes"});
+    // The drawing's paths, then the strokes, the halos and the glyphs.
+    EXPECT_EQ(count(withAxes, "<path"), count(plain, "<path") + 3);
+    EXPECT_EQ(count(plain, "stroke=\"#0000ff\""), 0u);
+    EXPECT_EQ(count(withAxes, "stroke=\"#0000ff\""), 2u);
+}
+
 struct CloseGif {
     void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
 };

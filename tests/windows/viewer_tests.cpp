@@ -5,10 +5,14 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <cerrno>
@@ -21,6 +25,7 @@
 #include "core/plotter.h"
 #include "file_helpers.h"
 #include "pictures/axes_figure.h"
+#include "pictures/axes_picture.h"
 #include "pictures/picture_file.h"
 #include "tests/support/pixels.h"
 #include "windows/axes_overlay.h"
@@ -78,7 +83,10 @@ const std::vector<std::string> kMenuItems = {"Save Picture As...\tCtrl+S",
                                               "Show Axes\t",
                                               "Reset View\tHome",
                                               "Visibility\t",
-                                              "Show Control Panel\tF9"};
+                                              "Show Control Panel\tF9",
+                                              "\t",
+                                              "Help\tF1",
+                                              "About Palvoran\t"};
 
 class ViewerActionsTest : public AppTest {
 protected:
@@ -416,6 +424,51 @@ TEST_F(ViewerActionsTest, VisibilityChoiceRedrawsInThatView)
         }
     }
     EXPECT_EQ(Picture(), first);
+}
+
+QWidget* TopLevel(const char* name)
+{
+    QWidget* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) {
+            EXPECT_EQ(found, nullptr) << "two windows named " << name;
+            found = w;
+        }
+    return found;
+}
+
+TEST_F(ViewerActionsTest, F1AndTheMenuShowHelpAndAboutShowsVersionAndLicence)
+{
+    ASSERT_TRUE(Activate(Draw3D));
+    QTest::keyClick(Draw3D, Qt::Key_F1);
+    QWidget* help = TopLevel("help");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->windowTitle(), "Palvoran Help");
+    const QString text = help->findChild<QTextBrowser*>("helpText")->toPlainText();
+    for (const char* item : {"drag with the left mouse button", "Ctrl+S", "Ctrl+C", "Ctrl+P", "Show Axes",
+                             "F9", "Shift+F10", "F1", "About Palvoran"})
+        EXPECT_TRUE(text.contains(item)) << item;
+    // Links of the README are words here.
+    EXPECT_FALSE(text.contains("](#"));
+    // Asked again, the same window comes to the front.
+    help->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(Activate(Draw3D));
+    WatchMenu([] { QTest::keyClick(Draw3D, Qt::Key_Menu); }, "Help");
+    ASSERT_NE(TopLevel("help"), nullptr);
+    actions->ShowHelp();
+    TopLevel("help");
+
+    ASSERT_TRUE(Activate(Draw3D));
+    WatchMenu([] { QTest::keyClick(Draw3D, Qt::Key_Menu); }, "About Palvoran");
+    QWidget* about = TopLevel("about");
+    ASSERT_NE(about, nullptr);
+    const QString version = about->findChild<QLabel*>("version")->text();
+    EXPECT_TRUE(QRegularExpression("Palvoran \\d+\\.\\d+\\.\\d+").match(version).hasMatch())
+        << version.toStdString();
+    const QString licence = about->findChild<QPlainTextEdit*>("licence")->toPlainText();
+    EXPECT_TRUE(licence.startsWith("MIT License"));
+    EXPECT_TRUE(licence.contains("Palvoran developers"));
     EXPECT_TRUE(errors.empty());
 }
 
@@ -445,6 +498,97 @@ TEST_F(ViewerActionsTest, AxesAreOffAtFirstAndNeverDrawnIntoTheBitmap)
     EXPECT_FALSE(actions->AxesShown());
     EXPECT_EQ(Draw3D->Image->grab().toImage().convertToFormat(QImage::Format_RGB888), turned);
     EXPECT_TRUE(errors.empty());
+}
+
+// The picture with the figure as the pen draws it for every way out.
+QImage WithFigure(const QImage& picture, const AxesFigure& figure)
+{
+    core::OwnedPicture p(picture.width(), picture.height());
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            core::StorePixel(p.Bitmap().ScanLine(y), x, qRed(c), qGreen(c), qBlue(c));
+        }
+    DrawAxes(p.Bitmap(), figure);
+    return tk::RgbCopyOf(p.Bitmap());
+}
+
+std::size_t BluePixels(const QImage& image)
+{
+    std::size_t n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            n += qBlue(c) > 200 && qRed(c) < 80 && qGreen(c) < 80;
+        }
+    return n;
+}
+
+TEST_F(ViewerActionsTest, TheFigureShownIsTheOneCopySaveAndPrintTake)
+{
+    const QImage picture = Picture();
+    ASSERT_TRUE(Activate(Draw3D));
+    actions->ShowAxes(true);
+    const std::optional<AxesFigure> figure = actions->ShownAxes();
+    ASSERT_TRUE(figure);
+    // It states the drawing: the design's angles and window.
+    ASSERT_EQ(figure->labels.size(), 8u);
+    EXPECT_EQ(figure->labels[6].text, "alfa 20\xb0  beta 30\xb0");
+    EXPECT_EQ(figure->labels[7].text, "x -1 .. 1  y -1 .. 1");
+    const QImage expected = WithFigure(picture, *figure);
+    ASSERT_NE(expected, picture);
+    // The window shows it (the hidden last column and row aside) ...
+    const QImage shown = Draw3D->Image->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(shown, expected.copy(shown.rect()));
+    // ... and Copy, a saved raster picture and the printed raster take it.
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(Draw3D, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB888), expected);
+    EXPECT_EQ(actions->ShownImage(), expected);
+    // The vector picture: the drawing's paths, then the strokes, the halos
+    // and the glyphs.
+    const std::optional<VectorPicture> vector = actions->ShownVectorPicture();
+    ASSERT_TRUE(vector);
+    ASSERT_EQ(vector->paths.size(), 106u + 3);
+    EXPECT_EQ(vector->paths[106].runs.size(), 9u);
+    EXPECT_EQ(vector->paths[106].colour, kAxesColour);
+    // Printed, the page holds the figure's blue; without it, none.
+    for (const bool axes : {true, false}) {
+        actions->ShowAxes(axes);
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("print.pdf"));
+        actions->PrintTo(printer);
+        const QImage page = PageOf(dir.filePath("print.pdf"), dir.path());
+        ASSERT_FALSE(page.isNull());
+        if (axes)
+            EXPECT_GT(BluePixels(page), 500u);
+        else
+            EXPECT_EQ(BluePixels(page), 0u);
+    }
+    EXPECT_EQ(actions->ShownImage(), picture);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ViewerActionsTest, NoFigureStaysOverAPictureThatAnErrorCutShort)
+{
+    actions->ShowAxes(true);
+    ASSERT_TRUE(actions->ShownAxes());
+    // Equal x limits: the bitmap is cleared, and the drawing fails.
+    Control_Panel->SetWorldWindow("1", "1", "-1");
+    Control_Panel->PressStart();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_FALSE(actions->ShownAxes());
+    const QImage white = Picture();
+    const QImage shown = Draw3D->Image->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(shown, white.copy(shown.rect()));
+    EXPECT_EQ(BluePixels(shown), 0u);
+    EXPECT_EQ(actions->ShownImage(), white);
+    // A sound drawing brings it back.
+    Control_Panel->SetWorldWindow("-1", "1", "-1");
+    Control_Panel->PressStart();
+    EXPECT_TRUE(actions->ShownAxes());
 }
 
 TEST_F(ViewerActionsTest, AxesRunAsTheAxonometryMapsTheAxes)
