@@ -60,8 +60,9 @@ TEST_F(AccessibilityTest, EveryControlIsNamedAndTheCaptionsLabelTheirFields)
         ASSERT_NE(a, nullptr) << c.name;
         EXPECT_EQ(a->text(QAccessible::Name).toStdString(), c.name);
         EXPECT_EQ(a->role(), c.role) << c.name;
-        if (c.label)
+        if (c.label) {
             EXPECT_EQ(Labels(c.control), std::vector<QObject*>{c.label}) << c.name;
+        }
     }
     // The arrows say what they do when pointed at.
     EXPECT_EQ(p.SpinEditAlfa->UpButton()->toolTip(), "Up by 5");
