@@ -1,0 +1,265 @@
+#!/usr/bin/python3
+"""The browser page in Debian's headless Chromium against `palvoran --render`.
+
+For each input set of the table, the page is opened afresh from disk and
+driven as a user would: the x and y texts typed into their fields and left
+by Tab, "Start" clicked, the angle texts typed key by key into their spin
+edits (and, for some, left).  The canvas must hold, byte for byte, the
+picture --render draws for the same texts, and the report shown by the last
+drawing must be the message --render prints.  First, negative controls show
+that a changed pixel and a changed message are seen.  Then the page at
+device pixel ratios 1, 1.5, 2 and 3 is photographed and every picture pixel
+must cover a whole block of device pixels of its colour; and 10,000 redraws
+must leave the WebAssembly heap as it was after the first hundred.  No
+error may reach the browser's console.
+
+    browser.py PAGE PROGRAM WORKDIR
+"""
+import base64
+import functools
+import http.server
+import io
+import os
+import re
+import sys
+import threading
+
+from PIL import Image
+
+import page_driver as pd
+from page_driver import expect
+
+DESIGN = ("-1", "1", "-1")
+WINDOWS = [
+    ("design", None),
+    ("design typed", DESIGN),
+    ("mirrored", ("1", "-1", "-1")),
+    ("upside", ("1", "-1", "1")),
+    ("zoomed", ("-0.3", "0.3", "-0.3")),
+    ("far", ("-10", "10", "-10")),
+    ("off centre", ("0", "2", "0.5")),
+    ("tiny", ("-0.01", "0.01", "-0.01")),
+]
+ANGLES = [("20", "30"), ("35", "25"), ("1", "1"), ("89", "89"), ("45", "60"), ("5", "85"),
+          ("120", "30"), ("-30", "45"), ("200", "10"), ("60", "100")]
+# Texts of one field, each typed into x1 (or y1) with the others at the design.
+FIELD_TEXTS = [" -1", "+1", "-1e0", "-1E+0", "-.5", "5.", "-2.5x", "1,5", "abc", "", "  ", "-1e", "e5",
+               "--1", "1e-400", "-0", "0x10", "-1.0000000000000000001", "  -2.5e-1", "3e2", "1e308",
+               "-1 5", "+-1", "1e+", "\u00e9-1"]
+ANGLE_TEXTS = ["0", "+20", "007", "1.5", "", "-", "99999999999", "2x0", " 20", "-0", "360", "90",
+               "180", "270", "2147483647", "-2147483648", "89", "1"]
+ERRORS = [
+    ("equal x", ("1", "1", "-1"), ("20", "30")),
+    ("equal x far", ("5", "5", "0"), ("45", "45")),
+    ("overflow x1", ("1e400", "1", "-1"), ("20", "30")),
+    ("overflow x2", ("-1", "-1e309", "-1"), ("20", "30")),
+    ("overflow y1", ("-1", "1", "2e308"), ("20", "30")),
+    ("overflow upper y", ("-1e308", "1e308", "1e308"), ("20", "30")),
+    ("narrow window", ("0", "1e-300", "0"), ("20", "30")),
+    ("narrow window mirrored", ("1e-300", "0", "0"), ("50", "20")),
+    ("angle zero", None, ("0", "30")),
+    ("vertical zero", None, ("30", "0")),
+    ("both zero", None, ("0", "0")),
+    ("quarter", None, ("90", "0")),
+    ("half", None, ("180", "90")),
+    ("three quarters", None, ("270", "-90")),
+    ("quarter far", ("-10", "10", "-10"), ("90", "90")),
+]
+
+
+def cases():
+    """(name, window texts or None, alfa, beta, leave the angles)."""
+    table = []
+    for wname, window in WINDOWS:
+        for alfa, beta in ANGLES:
+            table.append(("%s %s/%s" % (wname, alfa, beta), window, alfa, beta, False))
+    for field in (0, 2):
+        for text in FIELD_TEXTS:
+            window = list(DESIGN)
+            window[field] = text
+            table.append(("%s %r" % ("x1" if field == 0 else "y1", text), tuple(window), "20", "30", False))
+    for text in ANGLE_TEXTS:
+        for leave in (False, True):
+            table.append(("alfa %r%s" % (text, " left" if leave else ""), None, text, "30", leave))
+            table.append(("beta %r%s" % (text, " left" if leave else ""), DESIGN, "40", text, leave))
+    for name, window, (alfa, beta) in ERRORS:
+        for leave in (False, True):
+            table.append((name + (" left" if leave else ""), window, alfa, beta, leave))
+    return table
+
+
+def spin_text(typed, leave):
+    """What the spin edit holds after `typed` was typed (keys that are not
+    digits, signs or the point are refused) and, when `leave`, left (a
+    whole number is brought into 1..89)."""
+    text = "".join(c for c in typed if c in "0123456789+-.")
+    if leave and re.fullmatch(r"[+-]?[0-9]+", text) and -2**31 <= int(text) < 2**31:
+        text = str(min(89, max(1, int(text)))) if not 1 <= int(text) <= 89 else text
+    return text
+
+
+def run_case(page, binary, work, case):
+    name, window, alfa, beta, leave = case
+    page.open()
+    if window is not None:
+        for field, text in zip(("x1", "x2", "y1"), window):
+            page.type_into(field, text, leave=True)
+    drawn_from = len(page.reports())
+    page.press_start()
+    for field, text in (("alfa", alfa), ("beta", beta)):
+        page.type_into(field, text, leave=leave)
+    shown = page.reports()[drawn_from:]
+    alfa_text, beta_text = spin_text(alfa, leave), spin_text(beta, leave)
+    expect(page.text("alfa") == alfa_text and page.text("beta") == beta_text,
+           "%s: the angle fields hold %r, %r, not %r, %r" % (name, page.text("alfa"), page.text("beta"),
+                                                             alfa_text, beta_text))
+    options = [("alfa", alfa_text), ("beta", beta_text)]
+    if window is not None:
+        options += [("x1", window[0]), ("x2", window[1]), ("y1", window[2])]
+    expected, message = pd.render(binary, options, work)
+    # The report the last drawing showed: a drawing without one shows none.
+    last = shown[-1] if shown else ""
+    return page.pixels(), expected, last, message
+
+
+def check_case(name, pixels, expected, last, message):
+    expect(last == message, "%s: the page reported %r, --render printed %r" % (name, last, message))
+    if expected is not None:
+        differ = pd.differing_pixels(pixels, expected)
+        expect(differ == 0, "%s: %d pixels differ from --render's" % (name, differ))
+
+
+def negative_controls(page, binary, work):
+    page.open()
+    page.press_start()
+    expected, message = pd.render(binary, [], work)
+    # One pixel of the canvas changed in the page itself.
+    page.js("const c = document.getElementById('picture').getContext('2d');"
+            "c.fillStyle = 'rgb(1,2,3)'; c.fillRect(250, 252, 1, 1);")
+    pixels = page.pixels()
+    expect(pd.differing_pixels(pixels, expected) == 1, "the changed pixel was not seen as one pixel")
+    try:
+        check_case("damaged", pixels, expected, "", message)
+    except pd.Failure as seen:
+        print("negative control: a changed pixel fails, as it must (%s)" % seen)
+    else:
+        raise pd.Failure("negative control FAILED: a changed pixel passed")
+    # A message one character off.
+    page.open()
+    page.type_into("x1", "1", leave=True)
+    page.press_start()
+    _, message = pd.render(binary, [("x1", "1")], work)
+    shown = page.reports()
+    expect(shown and shown[-1] == message, "the equal-x report %r is not %r" % (shown, message))
+    try:
+        check_case("damaged message", expected, expected, shown[-1][:-1] + "!", message)
+    except pd.Failure as seen:
+        print("negative control: a changed message fails, as it must (%s)" % seen)
+    else:
+        raise pd.Failure("negative control FAILED: a changed message passed")
+
+
+def pixel_ratios(driver, page, binary, work):
+    """At each device pixel ratio every picture pixel must be a whole block
+    of device pixels in its colour."""
+    expected, _ = pd.render(binary, [], work)
+    for ratio in (1, 1.5, 2, 3):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 1000, "height": 700, "deviceScaleFactor": ratio, "mobile": False})
+        page.open()
+        page.press_start()
+        box = page.js("const r = document.getElementById('picture').getBoundingClientRect();"
+                      "return [r.left, r.top, r.width, r.height, devicePixelRatio];")
+        expect(abs(box[4] - ratio) < 1e-9, "devicePixelRatio %s, not %s" % (box[4], ratio))
+        shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True})
+        png = base64.b64decode(shot["data"])
+        path = os.path.join(work, "ratio-%s.png" % ratio)
+        with open(path, "wb") as f:
+            f.write(png)
+        image = Image.open(io.BytesIO(png)).convert("RGB")
+        block = max(1, round(ratio))
+        left, top = box[0] * ratio, box[1] * ratio
+        expect(abs(left - round(left)) < 1e-6 and abs(top - round(top)) < 1e-6,
+               "ratio %s: the picture starts at device (%s, %s), between pixels" % (ratio, left, top))
+        expect(abs(box[2] * ratio - block * pd.WIDTH) < 1e-6 and abs(box[3] * ratio - block * pd.HEIGHT) < 1e-6,
+               "ratio %s: the picture is %s x %s device pixels, not %d times the bitmap"
+               % (ratio, box[2] * ratio, box[3] * ratio, block))
+        shot_bytes = image.tobytes()
+        stride = image.width * 3
+        x0, y0 = round(left), round(top)
+        wrong = 0
+        for y in range(pd.HEIGHT):
+            for x in range(pd.WIDTH):
+                want = expected[(y * pd.WIDTH + x) * 3:(y * pd.WIDTH + x) * 3 + 3]
+                for dy in range(block):
+                    at = (y0 + y * block + dy) * stride + (x0 + x * block) * 3
+                    if shot_bytes[at:at + 3 * block] != want * block:
+                        wrong += 1
+                        break
+        expect(wrong == 0, "ratio %s: %d picture pixels are not whole blocks of their colour (%s)" % (ratio, wrong, path))
+        print("device pixel ratio %s: every picture pixel is a %dx%d block of its colour (%s)" % (ratio, block, block, path))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def served(driver, page_path, binary, work):
+    """The same page from a static server on loopback draws the same."""
+    folder, name = os.path.split(os.path.abspath(page_path))
+    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
+    handler.log_message = lambda *args: None
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        page = pd.Page(driver, "http://127.0.0.1:%d/%s" % (server.server_address[1], name))
+        page.open()
+        page.press_start()
+        expected, _ = pd.render(binary, [], work)
+        expect(pd.differing_pixels(page.pixels(), expected) == 0, "served over loopback, the page draws otherwise")
+        print("served over loopback: the design picture as --render draws it")
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+def heap_steady(page):
+    page.open()
+    page.press_start()
+    page.js("window.palvoran.bench(100, 100)")
+    first = page.js("return window.palvoran.heap()")
+    page.js("window.palvoran.bench(5000, 5000)")
+    after = page.js("return window.palvoran.heap()")
+    expect(after == first, "the WebAssembly heap grew from %d to %d bytes over 10,000 redraws" % (first, after))
+    print("10,000 redraws: the WebAssembly heap stays at %d bytes" % first)
+
+
+def main():
+    page_path, binary, work = sys.argv[1:4]
+    driver = pd.start_browser(os.path.join(work, "chromium"))
+    failures = []
+    try:
+        page = pd.Page(driver, "file://" + os.path.abspath(page_path))
+        negative_controls(page, binary, work)
+        table = cases()
+        for case in table:
+            try:
+                check_case(case[0], *run_case(page, binary, work, case))
+            except pd.Failure as failure:
+                failures.append(str(failure))
+                print("FAILED: %s" % failure)
+        print("%d input sets: %d as --render draws and prints them" % (len(table), len(table) - len(failures)))
+        pixel_ratios(driver, page, binary, work)
+        served(driver, page_path, binary, work)
+        heap_steady(page)
+        errors = page.console_errors()
+        expect(not errors, "errors reached the browser's console: %s" % errors)
+    except pd.Failure as failure:
+        failures.append(str(failure))
+        print("FAILED: %s" % failure)
+    finally:
+        driver.quit()
+    print("%d passed, %d failed" % (len(cases()) + 3 - len(failures), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
