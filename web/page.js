@@ -47,22 +47,31 @@
   }
 
   // After each event: the picture if it was drawn, the texts, the report.
-  function settle() {
+  // `focused` is the control that has (or is taking) the focus, which it
+  // gets back when the report is closed.
+  function settle(focused) {
     if (m._pv_redrawn()) paint();
     showTexts();
     const message = textOf(m._pv_message());
-    if (message) showReport(message);
+    if (message) showReport(message, focused);
   }
 
-  function showReport(text) {
+  let focusAfterReport = null;
+  function showReport(text, focused) {
     shown.push(text);
     $("report-text").textContent = text;
-    if (!report.open) report.showModal();
+    if (!report.open) {
+      focusAfterReport = focused || document.activeElement;
+      report.showModal();
+    }
     $("report-ok").focus();
   }
   $("report-ok").addEventListener("click", () => report.close());
-  // Escape closes the report as OK does.
-  report.addEventListener("cancel", () => {});
+  // OK and Escape close it; the control that had the focus has it again.
+  report.addEventListener("close", () => {
+    if (focusAfterReport && focusAfterReport.focus) focusAfterReport.focus();
+    focusAfterReport = null;
+  });
 
   // Whether a focus change leaves a field: only a move to another control
   // of the panel does, not the page losing focus, nor the view, the menu or
@@ -84,7 +93,7 @@
       if (!leaves(event)) return;
       showStart(field);
       m._pv_leave_field();
-      settle();
+      settle(event.relatedTarget);
     });
   }
 
@@ -114,7 +123,7 @@
       if (!leaves(event)) return;
       showStart(field);
       m._pv_leave_angle(FIELD[name]);
-      settle();
+      settle(event.relatedTarget);
     });
   }
   // The arrows step at a press, and again while held.
