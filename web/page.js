@@ -30,7 +30,9 @@
   }
   const textOf = (at) => (at ? m.UTF8ToString(at) : null);
 
+  let redraws = 0;
   function paint() {
+    ++redraws;
     const at = m._pv_rgba(showAxes ? 1 : 0);
     if (!at) return;
     image.data.set(m.HEAPU8.subarray(at, at + image.data.length));
@@ -310,6 +312,7 @@
       return { single: median(single), batched: median(batched), redraws: count * 2, heap: m.HEAPU8.length };
     },
     heap: () => m.HEAPU8.length,
+    get redraws() { return redraws; },
   };
 
   PalvoranModule().then((module) => {

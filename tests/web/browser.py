@@ -22,11 +22,16 @@ import io
 import os
 import re
 import sys
+import subprocess
 import threading
+import time
 
 from PIL import Image
 
 import page_driver as pd
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from page_driver import expect
 
 DESIGN = ("-1", "1", "-1")
@@ -181,7 +186,9 @@ def pixel_ratios(driver, page, binary, work):
         left, top = box[0] * ratio, box[1] * ratio
         expect(abs(left - round(left)) < 1e-6 and abs(top - round(top)) < 1e-6,
                "ratio %s: the picture starts at device (%s, %s), between pixels" % (ratio, left, top))
-        expect(abs(box[2] * ratio - block * pd.WIDTH) < 1e-6 and abs(box[3] * ratio - block * pd.HEIGHT) < 1e-6,
+        # Layout sizes are kept in 1/64 of a CSS pixel: within half a device
+        # pixel; the blocks below show where the pixels really went.
+        expect(abs(box[2] * ratio - block * pd.WIDTH) < 0.5 and abs(box[3] * ratio - block * pd.HEIGHT) < 0.5,
                "ratio %s: the picture is %s x %s device pixels, not %d times the bitmap"
                % (ratio, box[2] * ratio, box[3] * ratio, block))
         shot_bytes = image.tobytes()
@@ -199,6 +206,108 @@ def pixel_ratios(driver, page, binary, work):
         expect(wrong == 0, "ratio %s: %d picture pixels are not whole blocks of their colour (%s)" % (ratio, wrong, path))
         print("device pixel ratio %s: every picture pixel is a %dx%d block of its colour (%s)" % (ratio, block, block, path))
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def wait_file(path):
+    deadline = time.time() + pd.LOAD_WAIT_S
+    while not os.path.exists(path):
+        expect(time.time() < deadline, "no download %s" % path)
+        time.sleep(0.05)
+    time.sleep(0.2)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def interactions(driver, page, binary, work):
+    """The keys, the drag, the menu and the downloads, each against what
+    --render makes of the same angles."""
+    page.open()
+    page.press_start()
+    # Tab goes round Start, the x and y fields and the angles, both ways.
+    for key, want in ((Keys.TAB, ["start", "x1", "x2", "y1", "alfa", "beta", "start"]),
+                      (Keys.SHIFT + Keys.TAB, ["start", "beta", "alfa", "y1", "x2", "x1", "start"])):
+        seen = []
+        for _ in want:
+            active = driver.switch_to.active_element
+            seen.append(active.get_attribute("id"))
+            if key == Keys.TAB:
+                active.send_keys(Keys.TAB)
+            else:
+                ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        expect(seen == want, "the focus went %s, not %s" % (seen, want))
+    print("Tab and Shift+Tab go round %s" % " ".join(want))
+
+    def same_as(options, what):
+        expected, message = pd.render(binary, options, work)
+        expect(expected is not None, "%s: --render failed: %s" % (what, message))
+        differ = pd.differing_pixels(page.pixels(), expected)
+        expect(differ == 0, "%s: %d pixels differ from --render %s" % (what, differ, options))
+
+    alfa = page.field("alfa")
+    alfa.click()
+    alfa.send_keys(Keys.ARROW_UP)
+    expect(page.text("alfa") == "25", "Up made %r of 20" % page.text("alfa"))
+    same_as([("alfa", "25")], "Up")
+    for _ in range(5):
+        alfa.send_keys(Keys.ARROW_DOWN)
+    expect(page.text("alfa") == "1", "Down five times from 25 made %r" % page.text("alfa"))
+    before = page.pixels()
+    alfa.send_keys(Keys.ENTER)
+    expect(not page.report_open() and page.text("alfa") == "1" and page.pixels() == before,
+           "Enter in an angle's field did something")
+    same_as([("alfa", "1")], "Down")
+    print("Up and Down step the angle by 5 within 1 to 89; Enter is refused")
+
+    # A drag of (30, 12) picture pixels in moves of (3, 1): one degree a
+    # pixel, a redraw at every move.
+    page.type_into("alfa", "20", leave=True)
+    canvas = page.field("picture")
+    redraws = page.js("return window.palvoran.redraws")
+    chain = ActionChains(driver, duration=0).move_to_element(canvas).click_and_hold()
+    for _ in range(10):
+        chain.move_by_offset(3, 1)
+    chain.release().perform()
+    expect(page.text("alfa") == "50" and page.text("beta") == "40",
+           "the drag turned to %s, %s" % (page.text("alfa"), page.text("beta")))
+    moves = page.js("return window.palvoran.redraws") - redraws
+    expect(moves == 10, "10 moves of the mouse redrew %d times" % moves)
+    same_as([("alfa", "50"), ("beta", "40")], "drag")
+    print("a drag of 10 moves turned the view to 50, 40 with 10 redraws")
+
+    # The menu: the axes over the picture, as --render --axes draws them.
+    def menu(action):
+        ActionChains(driver).context_click(canvas).perform()
+        driver.find_element(By.CSS_SELECTOR, "#menu [data-action=%s]" % action).click()
+    menu("axes")
+    expected, _ = pd.render(binary, [("alfa", "50"), ("beta", "40"), ("axes", None)], work)
+    differ = pd.differing_pixels(page.pixels(), expected)
+    expect(differ == 0, "Show Axes: %d pixels differ from --render --axes" % differ)
+    menu("axes")
+    same_as([("alfa", "50"), ("beta", "40")], "axes hidden")
+    print("Show Axes draws the figure --render --axes draws, and hides it again")
+
+    downloads = os.path.join(work, "downloads")
+    os.makedirs(downloads, exist_ok=True)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    menu("png")
+    png = Image.open(io.BytesIO(wait_file(os.path.join(downloads, "palvoran.png")))).convert("RGB")
+    expected, _ = pd.render(binary, [("alfa", "50"), ("beta", "40")], work)
+    expect(png.size == (pd.WIDTH, pd.HEIGHT) and png.tobytes() == expected,
+           "the saved PNG is not --render's picture")
+    menu("svg")
+    svg = wait_file(os.path.join(downloads, "palvoran.svg"))
+    reference = os.path.join(work, "reference.svg")
+    subprocess.run([binary, "--render", reference, "--alfa=50", "--beta=40"], check=True)
+    with open(reference, "rb") as f:
+        expect(svg == f.read(), "the saved SVG is not the bytes --render writes")
+    print("Save as PNG and SVG download --render's picture and SVG")
+    # After a field was changed without "Start" the SVG would not be the
+    # picture shown: refused with the windows' words.
+    page.type_into("x2", "2", leave=True)
+    menu("svg")
+    shown = page.reports()
+    expect(shown and "not the whole drawing of the inputs" in shown[-1], "an SVG of a stale picture: %s" % shown)
+    page.dismiss()
 
 
 def served(driver, page_path, binary, work):
@@ -247,6 +356,7 @@ def main():
                 failures.append(str(failure))
                 print("FAILED: %s" % failure)
         print("%d input sets: %d as --render draws and prints them" % (len(table), len(table) - len(failures)))
+        interactions(driver, page, binary, work)
         pixel_ratios(driver, page, binary, work)
         served(driver, page_path, binary, work)
         heap_steady(page)

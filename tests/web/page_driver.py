@@ -139,7 +139,7 @@ def render(binary, options, work):
         os.remove(out)
     args = [binary, "--render", out]
     for name, value in options:
-        args.append("--%s=%s" % (name, value))
+        args.append("--%s" % name if value is None else "--%s=%s" % (name, value))
     run = subprocess.run(args, capture_output=True, timeout=60)
     message = run.stderr.decode("utf-8", "replace").strip()
     if run.returncode == 0:
