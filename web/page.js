@@ -51,10 +51,14 @@
   // After each event: the picture if it was drawn, the texts, the report.
   // `focused` is the control that has (or is taking) the focus, which it
   // gets back when the report is closed.
+  let lastDrawingReport = "";
   function settle(focused) {
-    if (m._pv_redrawn()) paint();
-    showTexts();
     const message = textOf(m._pv_message());
+    if (m._pv_redrawn()) {
+      paint();
+      lastDrawingReport = message;
+    }
+    showTexts();
     if (message) showReport(message, focused);
   }
 
@@ -313,6 +317,8 @@
     },
     heap: () => m.HEAPU8.length,
     get redraws() { return redraws; },
+    // The report of the last drawing command, empty when it ended well.
+    get lastDrawingReport() { return lastDrawingReport; },
   };
 
   PalvoranModule().then((module) => {

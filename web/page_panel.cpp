@@ -150,6 +150,8 @@ void PagePanel::Start()
 
 void PagePanel::Construction()
 {
+    // A drawing command, even when reading the fields ends it.
+    redrawn_ = true;
     const core::ViewAngles angles = core::ReadInputs(picture_, Texts(), Text(Field::UpperY));
     parametersRead_ = true;
     picture_.ClearImage(255, 255, 255);

@@ -47,7 +47,8 @@ public:
 
     // The report of the last event, or empty.
     const std::string& Message() const { return message_; }
-    // Whether the last event drew (or began to draw) the picture.
+    // Whether the last event was a drawing command ("Start", a change of
+    // an angle), whether or not an error ended it.
     bool Redrawn() const { return redrawn_; }
 
     // The picture as red, green, blue, alpha bytes, rows from the top, for a

@@ -109,11 +109,13 @@ def run_case(page, binary, work, case):
     if window is not None:
         for field, text in zip(("x1", "x2", "y1"), window):
             page.type_into(field, text, leave=True)
-    drawn_from = len(page.reports())
     page.press_start()
     for field, text in (("alfa", alfa), ("beta", beta)):
         page.type_into(field, text, leave=leave)
-    shown = page.reports()[drawn_from:]
+    shown = page.reports()
+    last = page.js("return window.palvoran.lastDrawingReport")
+    # A report is shown, not only kept.
+    expect(not last or (shown and shown[-1] == last), "%s: %r was not shown (%s)" % (name, last, shown))
     alfa_text, beta_text = spin_text(alfa, leave), spin_text(beta, leave)
     expect(page.text("alfa") == alfa_text and page.text("beta") == beta_text,
            "%s: the angle fields hold %r, %r, not %r, %r" % (name, page.text("alfa"), page.text("beta"),
@@ -122,8 +124,6 @@ def run_case(page, binary, work, case):
     if window is not None:
         options += [("x1", window[0]), ("x2", window[1]), ("y1", window[2])]
     expected, message = pd.render(binary, options, work)
-    # The report the last drawing showed: a drawing without one shows none.
-    last = shown[-1] if shown else ""
     return page.pixels(), expected, last, message
 
 
