@@ -1,6 +1,7 @@
 #include "web/page_panel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -13,6 +14,33 @@
 namespace web {
 
 namespace {
+
+// One row of the bitmap as red, green, blue, opaque alpha.  The bitmap's
+// byte order (blue, green, red) is checked against core::LoadPixel by the
+// tests; it is written out here so that four pixels take one shuffle.
+void ToRgba(const std::uint8_t* line, int width, std::uint8_t* out)
+{
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    const Bytes opaque = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    int column = 0;
+    // Sixteen bytes are read for every four pixels (twelve): stop while
+    // they lie within the row.
+    for (; 3 * column + 16 <= 3 * width; column += 4) {
+        Bytes in;
+        std::memcpy(&in, line + 3 * column, sizeof in);
+        const Bytes pixels =
+            __builtin_shufflevector(in, opaque, 2, 1, 0, 16, 5, 4, 3, 16, 8, 7, 6, 16, 11, 10, 9, 16);
+        std::memcpy(out + 4 * column, &pixels, sizeof pixels);
+    }
+    for (; column < width; ++column) {
+        const std::uint8_t* in = line + 3 * column;
+        std::uint8_t* pixel = out + 4 * column;
+        pixel[0] = in[2];
+        pixel[1] = in[1];
+        pixel[2] = in[0];
+        pixel[3] = 255;
+    }
+}
 
 bool IsAngle(Field field) { return field == Field::Alfa || field == Field::Beta; }
 
@@ -192,18 +220,28 @@ const std::vector<std::uint8_t>& PagePanel::Rgba(bool axes)
     }
     const int width = bitmap->Width();
     const int height = bitmap->Height();
-    rgba_.resize(static_cast<std::size_t>(width) * height * 4);
-    std::uint8_t* out = rgba_.data();
+    const std::size_t rowBytes = core::kBytesPerPixel * width;
+    // A redraw sets a fraction of the pixels on white: only rows that are
+    // not white now or were not white before are converted (the copy a
+    // canvas takes costs more than the drawing).
+    const bool whole = rgba_.size() != std::size_t(width) * height * 4 || axes || axesShown_;
+    axesShown_ = axes;
+    rgba_.resize(std::size_t(width) * height * 4);
+    whiteRows_.resize(height, false);
+    whiteRow_.resize(rowBytes, 255);
+    changed_ = {height, 0};
     for (int row = 0; row < height; ++row) {
         const std::uint8_t* line = bitmap->Pixels() + row * bitmap->BytesPerLine();
-        for (int column = 0; column < width; ++column) {
-            const core::TRgb pixel = core::LoadPixel(line, column);
-            *out++ = pixel.red;
-            *out++ = pixel.green;
-            *out++ = pixel.blue;
-            *out++ = 255;
-        }
+        const bool white = std::memcmp(line, whiteRow_.data(), rowBytes) == 0;
+        if (!whole && white && whiteRows_[row])
+            continue;
+        whiteRows_[row] = white;
+        changed_.first = std::min(changed_.first, row);
+        changed_.end = row + 1;
+        ToRgba(line, width, rgba_.data() + std::size_t(row) * width * 4);
     }
+    if (changed_.end == 0)
+        changed_.first = 0;
     return rgba_;
 }
 

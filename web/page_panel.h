@@ -54,6 +54,12 @@ public:
     // The picture as red, green, blue, alpha bytes, rows from the top, for a
     // canvas; with the axes figure over it when asked.
     const std::vector<std::uint8_t>& Rgba(bool axes);
+    // The rows [first, end) that the last Rgba changed.
+    struct RowRange {
+        int first = 0;
+        int end = 0;
+    };
+    RowRange ChangedRows() const { return changed_; }
     // The picture shown as SVG, or nullopt when it is not the whole drawing
     // of the inputs (a field changed without "Start", a drawing an error cut
     // short).
@@ -84,6 +90,10 @@ private:
     std::string message_;
     bool redrawn_ = false;
     std::vector<std::uint8_t> rgba_;
+    std::vector<bool> whiteRows_; // rows of rgba_ that are white
+    std::vector<std::uint8_t> whiteRow_;
+    bool axesShown_ = false;
+    RowRange changed_;
 };
 
 } // namespace web

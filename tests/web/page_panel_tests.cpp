@@ -251,6 +251,61 @@ TEST(PagePanel, SvgOnlyOfTheWholeDrawingOfTheInputs)
     EXPECT_FALSE(panel.Svg());
 }
 
+// The canvas's bytes are kept from one redraw to the next and only rows
+// that changed are converted again: after every kind of redraw they must
+// be the whole bitmap's, and the rows said to have changed must hold every
+// change.
+TEST(PagePanel, CanvasBytesFollowEveryRedraw)
+{
+    PagePanel panel;
+    auto whole = [&panel] {
+        core::TBitmap& bitmap = const_cast<core::Plotter&>(panel.Plotter()).Bitmap();
+        std::vector<std::uint8_t> rgba;
+        for (int row = 0; row < bitmap.Height(); ++row)
+            for (int column = 0; column < bitmap.Width(); ++column) {
+                const core::TRgb pixel = PixelAt(bitmap, column, row);
+                rgba.insert(rgba.end(), {pixel.red, pixel.green, pixel.blue, 255});
+            }
+        return rgba;
+    };
+    std::vector<std::uint8_t> before = panel.Rgba(false);
+    EXPECT_EQ(before, whole());
+    const std::size_t rowBytes = std::size_t(core::kPictureWidth) * 4;
+    auto check = [&](const char* what) {
+        const std::vector<std::uint8_t> now = panel.Rgba(false);
+        EXPECT_TRUE(now == whole()) << what;
+        const PagePanel::RowRange changed = panel.ChangedRows();
+        for (int row = 0; row < core::kPictureHeight; ++row)
+            if (row < changed.first || row >= changed.end)
+                EXPECT_TRUE(std::equal(now.begin() + row * rowBytes, now.begin() + (row + 1) * rowBytes,
+                                       before.begin() + row * rowBytes))
+                    << what << ": row " << row << " changed outside " << changed.first << ".." << changed.end;
+        before = now;
+    };
+    panel.Start();
+    check("Start");
+    panel.Turn(7, -4);
+    check("turn");
+    panel.Type(Field::X1, "-0.2");
+    panel.Type(Field::X2, "0.2");
+    panel.Type(Field::Y1, "-0.2");
+    panel.LeaveField();
+    panel.Start();
+    check("zoomed in");
+    panel.Type(Field::X1, "-10");
+    panel.Type(Field::X2, "10");
+    panel.Type(Field::Y1, "-10");
+    panel.LeaveField();
+    panel.Start();
+    check("far");
+    panel.Type(Field::X2, "-10");
+    panel.Start(); // equal x: cleared, nothing drawn
+    EXPECT_EQ(panel.Message(), ZeroDivideReport());
+    check("cleared by an error");
+    (void)panel.Rgba(true);
+    check("axes hidden again");
+}
+
 TEST(PagePanel, AxesAreDrawnOverACopy)
 {
     PagePanel panel;
