@@ -11,7 +11,7 @@
   const menu = $("menu");
   const report = $("report");
   let m = null; // the module
-  let image = null; // the ImageData the picture is copied into
+  let image = null; // the picture's bytes in the module's memory
   let showAxes = false;
   let dragging = false;
   let lastX = 0, lastY = 0;
@@ -35,8 +35,12 @@
     ++redraws;
     const at = m._pv_rgba(showAxes ? 1 : 0);
     if (!at) return;
-    image.data.set(m.HEAPU8.subarray(at, at + image.data.length));
-    context.putImageData(image, 0, 0);
+    // A view of the module's bytes, made again when its memory has grown.
+    if (!image || image.data.buffer !== m.HEAPU8.buffer || image.data.byteOffset !== at)
+      image = new ImageData(new Uint8ClampedArray(m.HEAPU8.buffer, at, canvas.width * canvas.height * 4),
+                            canvas.width, canvas.height);
+    const first = m._pv_changed_first(), end = m._pv_changed_end();
+    if (end > first) context.putImageData(image, 0, 0, 0, first, canvas.width, end - first);
   }
 
   // The fields show the panel's texts; a field being edited keeps its caret.
@@ -323,7 +327,6 @@
 
   PalvoranModule().then((module) => {
     m = module;
-    image = context.createImageData(canvas.width, canvas.height);
     fitPixels();
     showTexts();
     paint();

@@ -53,6 +53,10 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* pv_rgba(int axes)
     }
 }
 
+// The rows [first, end) the last pv_rgba changed.
+EMSCRIPTEN_KEEPALIVE int pv_changed_first() { return Panel().ChangedRows().first; }
+EMSCRIPTEN_KEEPALIVE int pv_changed_end() { return Panel().ChangedRows().end; }
+
 // The SVG of the picture shown, or null when it is not the whole drawing of
 // the inputs.
 EMSCRIPTEN_KEEPALIVE const char* pv_svg()
