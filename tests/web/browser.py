@@ -73,23 +73,26 @@ ERRORS = [
 
 
 def cases():
-    """(name, window texts or None, alfa, beta, leave the angles)."""
+    """(name, window texts or None, alfa, beta, leave the last angle, the
+    angle typed last).  The angle typed first is left when the other one
+    is clicked into: only the last can stand as typed."""
     table = []
     for wname, window in WINDOWS:
         for alfa, beta in ANGLES:
-            table.append(("%s %s/%s" % (wname, alfa, beta), window, alfa, beta, False))
+            table.append(("%s %s/%s" % (wname, alfa, beta), window, alfa, beta, False, "alfa"))
     for field in (0, 2):
         for text in FIELD_TEXTS:
             window = list(DESIGN)
             window[field] = text
-            table.append(("%s %r" % ("x1" if field == 0 else "y1", text), tuple(window), "20", "30", False))
+            table.append(("%s %r" % ("x1" if field == 0 else "y1", text), tuple(window), "20", "30", False, "alfa"))
     for text in ANGLE_TEXTS:
         for leave in (False, True):
-            table.append(("alfa %r%s" % (text, " left" if leave else ""), None, text, "30", leave))
-            table.append(("beta %r%s" % (text, " left" if leave else ""), DESIGN, "40", text, leave))
+            table.append(("alfa %r%s" % (text, " left" if leave else ""), None, text, "30", leave, "alfa"))
+            table.append(("beta %r%s" % (text, " left" if leave else ""), DESIGN, "40", text, leave, "beta"))
     for name, window, (alfa, beta) in ERRORS:
         for leave in (False, True):
-            table.append((name + (" left" if leave else ""), window, alfa, beta, leave))
+            for last in ("alfa", "beta"):
+                table.append(("%s%s, %s last" % (name, " left" if leave else "", last), window, alfa, beta, leave, last))
     return table
 
 
@@ -104,23 +107,25 @@ def spin_text(typed, leave):
 
 
 def run_case(page, binary, work, case):
-    name, window, alfa, beta, leave = case
+    name, window, alfa, beta, leave, last_typed = case
     page.open()
     if window is not None:
         for field, text in zip(("x1", "x2", "y1"), window):
             page.type_into(field, text, leave=True)
     page.press_start()
-    for field, text in (("alfa", alfa), ("beta", beta)):
-        page.type_into(field, text, leave=leave)
+    typed = {"alfa": alfa, "beta": beta}
+    first = "beta" if last_typed == "alfa" else "alfa"
+    page.type_into(first, typed[first], leave=False)
+    page.type_into(last_typed, typed[last_typed], leave=leave)
     shown = page.reports()
     last = page.js("return window.palvoran.lastDrawingReport")
     # A report is shown, not only kept.
     expect(not last or (shown and shown[-1] == last), "%s: %r was not shown (%s)" % (name, last, shown))
-    alfa_text, beta_text = spin_text(alfa, leave), spin_text(beta, leave)
-    expect(page.text("alfa") == alfa_text and page.text("beta") == beta_text,
+    texts = {first: spin_text(typed[first], True), last_typed: spin_text(typed[last_typed], leave)}
+    expect(page.text("alfa") == texts["alfa"] and page.text("beta") == texts["beta"],
            "%s: the angle fields hold %r, %r, not %r, %r" % (name, page.text("alfa"), page.text("beta"),
-                                                             alfa_text, beta_text))
-    options = [("alfa", alfa_text), ("beta", beta_text)]
+                                                             texts["alfa"], texts["beta"]))
+    options = [("alfa", texts["alfa"]), ("beta", texts["beta"])]
     if window is not None:
         options += [("x1", window[0]), ("x2", window[1]), ("y1", window[2])]
     expected, message = pd.render(binary, options, work)
@@ -344,30 +349,38 @@ def heap_steady(page):
 def main():
     page_path, binary, work = sys.argv[1:4]
     driver = pd.start_browser(os.path.join(work, "chromium"))
-    failures = []
+    passed, failures = 0, []
+
+    def run(name, body, *args):
+        nonlocal passed
+        try:
+            body(*args)
+            passed += 1
+        except pd.Failure as failure:
+            failures.append("%s: %s" % (name, failure))
+            print("FAILED: %s" % failure)
+
     try:
         page = pd.Page(driver, "file://" + os.path.abspath(page_path))
-        negative_controls(page, binary, work)
+        run("negative controls", negative_controls, page, binary, work)
         table = cases()
+        before = len(failures)
         for case in table:
-            try:
-                check_case(case[0], *run_case(page, binary, work, case))
-            except pd.Failure as failure:
-                failures.append(str(failure))
-                print("FAILED: %s" % failure)
-        print("%d input sets: %d as --render draws and prints them" % (len(table), len(table) - len(failures)))
-        interactions(driver, page, binary, work)
-        pixel_ratios(driver, page, binary, work)
-        served(driver, page_path, binary, work)
-        heap_steady(page)
-        errors = page.console_errors()
-        expect(not errors, "errors reached the browser's console: %s" % errors)
-    except pd.Failure as failure:
-        failures.append(str(failure))
-        print("FAILED: %s" % failure)
+            run(case[0], lambda: check_case(case[0], *run_case(page, binary, work, case)))
+        print("%d input sets: %d as --render draws and prints them" % (len(table), len(table) - (len(failures) - before)))
+        run("interactions", interactions, driver, page, binary, work)
+        run("pixel ratios", pixel_ratios, driver, page, binary, work)
+        run("served", served, driver, page_path, binary, work)
+        run("heap", heap_steady, page)
+
+        def console():
+            errors = page.console_errors()
+            expect(not errors, "errors reached the browser's console: %s" % errors)
+            print("nothing reached the browser's console")
+        run("console", console)
     finally:
         driver.quit()
-    print("%d passed, %d failed" % (len(cases()) + 3 - len(failures), len(failures)))
+    print("%d passed, %d failed" % (passed, len(failures)))
     return 1 if failures else 0
 
 
