@@ -261,10 +261,20 @@ std::string FixedText(double v, int decimals)
     // point and the decimals.
     char text[320 + 64];
     const int places = decimals < 0 ? 0 : decimals > 64 ? 64 : decimals;
+#if defined(__cpp_lib_to_chars)
     const auto [end, error] = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, places);
     if (error != std::errc())
         std::abort(); // the buffer holds any double
     return std::string(text, end);
+#else
+    // A C++ library without floating-point to_chars (emscripten's): to_chars
+    // is defined as printf in the C locale, and this C library (musl) has no
+    // other decimal point.
+    const int length = std::snprintf(text, sizeof text, "%.*f", places, v);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof text)
+        std::abort(); // the buffer holds any double
+    return std::string(text, static_cast<std::size_t>(length));
+#endif
 }
 
 std::string WholeText(long long v)

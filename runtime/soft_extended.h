@@ -22,6 +22,18 @@
 
 namespace rt {
 
+// std::bit_cast where the C++ library has it; else the compiler builtin it
+// is made of (emscripten's libc++ predates it).
+template <class To, class From>
+constexpr To BitCast(const From& from) noexcept
+{
+#if defined(__cpp_lib_bit_cast)
+    return std::bit_cast<To>(from);
+#else
+    return __builtin_bit_cast(To, from);
+#endif
+}
+
 class SoftExtended {
 public:
     static constexpr int kBias = 16383;
@@ -90,7 +102,7 @@ public:
     // Rounded to nearest, ties to even; beyond the double range an
     // infinity, below it gradual underflow to a denormal or 0, as the unit's
     // store to a double does.
-    explicit constexpr operator double() const noexcept { return std::bit_cast<double>(ToDoubleBits()); }
+    explicit constexpr operator double() const noexcept { return BitCast<double>(ToDoubleBits()); }
 
     // Truncated, as a C++ cast; out of range or NaN gives the x87 "integer
     // indefinite" -2^31 (a cast would be undefined there).
@@ -448,7 +460,7 @@ private:
 
     static constexpr SoftExtended FromDouble(double d) noexcept
     {
-        const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
+        const std::uint64_t bits = BitCast<std::uint64_t>(d);
         const bool negative = (bits >> 63) != 0;
         const int e = static_cast<int>((bits >> 52) & 0x7ff);
         const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);

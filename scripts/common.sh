@@ -25,6 +25,10 @@ PACKAGES=(
   locales-all
 )
 
+# The WebAssembly build (scripts/web-build): emscripten, and dpkg-dev to
+# unpack Debian's sources of GMP and MPFR.
+WEB_PACKAGES=(emscripten dpkg-dev)
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }

@@ -98,9 +98,32 @@ private:
 
 std::string Number(double v)
 {
+#if defined(__cpp_lib_to_chars)
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, v).ptr;
     return std::string(text, end);
+#else
+    // Without floating-point to_chars (emscripten's C++ library): as it
+    // does, the shorter of the fewest fixed and the fewest scientific
+    // digits that read back, fixed on a tie.  (Exact for the windows' and
+    // angles' numbers; a number printed otherwise would show as a
+    // differing line, not pass unseen.)
+    auto fewest = [v](const char* format, int most) {
+        std::string best;
+        for (int digits = 0; digits <= most; ++digits) {
+            char candidate[400];
+            std::snprintf(candidate, sizeof candidate, format, digits, v);
+            best = candidate;
+            if (std::strtod(candidate, nullptr) == v)
+                break;
+        }
+        return best;
+    };
+    // Past 25 decimals a fixed text is longer than any scientific one.
+    const std::string fixed = fewest("%.*f", 25);
+    const std::string scientific = fewest("%.*e", 16);
+    return fixed.size() <= scientific.size() && std::strtod(fixed.c_str(), nullptr) == v ? fixed : scientific;
+#endif
 }
 
 // Everything a pair may leave behind, back to what a new picture and a new

@@ -146,6 +146,8 @@ int main(int argc, char** argv)
 #if defined(__x86_64__)
         if (reference)
             return Reference(a, b, d, i);
+#else
+        (void)reference; // refused above
 #endif
         return Soft(a, b, d, i);
     };
