@@ -67,20 +67,38 @@
   }
 
   let focusAfterReport = null;
+  let pendingReports = 0;
+  // Shown once the event that raised it is over: a modal box taking the
+  // focus in the middle of a key press would lose the keys typed next.
   function showReport(text, focused) {
+    ++pendingReports;
+    setTimeout(() => {
+      --pendingReports;
+      showReportNow(text, focused);
+    }, 0);
+  }
+  let caretOf = {};
+  function showReportNow(text, focused) {
     shown.push(text);
     $("report-text").textContent = text;
     if (!report.open) {
       focusAfterReport = focused || document.activeElement;
+      const field = focusAfterReport;
+      caretOf = field && field.tagName === "INPUT" ? { field, start: field.selectionStart, end: field.selectionEnd } : {};
       report.showModal();
     }
     $("report-ok").focus();
   }
   $("report-ok").addEventListener("click", () => report.close());
   // OK and Escape close it; the control that had the focus has it again.
+  // A field gets its caret back where it was.
   report.addEventListener("close", () => {
-    if (focusAfterReport && focusAfterReport.focus) focusAfterReport.focus();
+    const to = focusAfterReport;
     focusAfterReport = null;
+    if (!to || !to.focus) return;
+    const caret = to === caretOf.field ? caretOf : null;
+    to.focus();
+    if (caret) to.setSelectionRange(caret.start, caret.end);
   });
 
   // Whether a focus change leaves a field: only a move to another control
@@ -321,6 +339,7 @@
     },
     heap: () => m.HEAPU8.length,
     get redraws() { return redraws; },
+    get pendingReports() { return pendingReports; },
     // The report of the last drawing command, empty when it ended well.
     get lastDrawingReport() { return lastDrawingReport; },
   };

@@ -365,8 +365,11 @@ def main():
         run("negative controls", negative_controls, page, binary, work)
         table = cases()
         before = len(failures)
-        for case in table:
+        started = time.time()
+        for number, case in enumerate(table, 1):
             run(case[0], lambda: check_case(case[0], *run_case(page, binary, work, case)))
+            if number % 50 == 0:
+                print("%d input sets in %.0f s" % (number, time.time() - started), flush=True)
         print("%d input sets: %d as --render draws and prints them" % (len(table), len(table) - (len(failures) - before)))
         run("interactions", interactions, driver, page, binary, work)
         run("pixel ratios", pixel_ratios, driver, page, binary, work)

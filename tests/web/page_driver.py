@@ -69,6 +69,11 @@ class Page:
         return self.field(name).get_attribute("value")
 
     def report_open(self):
+        """Whether a report is up, once those raised have come up."""
+        deadline = time.time() + LOAD_WAIT_S
+        while self.js("return window.palvoran.pendingReports") > 0:
+            expect(time.time() < deadline, "a report did not come up")
+            time.sleep(0.005)
         return self.js("return document.getElementById('report').open")
 
     def reports(self):
