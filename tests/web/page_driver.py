@@ -71,10 +71,13 @@ class Page:
     def report_open(self):
         """Whether a report is up, once those raised have come up."""
         deadline = time.time() + LOAD_WAIT_S
-        while self.js("return window.palvoran.pendingReports") > 0:
-            expect(time.time() < deadline, "a report did not come up")
-            time.sleep(0.005)
-        return self.js("return document.getElementById('report').open")
+        while True:
+            state = self.js("return window.palvoran.pendingReports || document.getElementById('report').open")
+            if state is not True and state is not False:
+                expect(time.time() < deadline, "a report did not come up")
+                time.sleep(0.005)
+                continue
+            return state
 
     def reports(self):
         return self.js("return window.palvoran.reports.slice()")
@@ -97,9 +100,14 @@ class Page:
         if text == "":
             field.send_keys(Keys.DELETE)
             self.dismiss()
-        for c in text:
-            self.field(name).send_keys(c)
-            self.dismiss()
+        if name in ("x1", "x2", "y1"):
+            # Typing into these fields draws nothing and reports nothing.
+            if text:
+                field.send_keys(text)
+        else:
+            for c in text:
+                self.field(name).send_keys(c)
+                self.dismiss()
         if leave:
             self.field(name).send_keys(Keys.TAB)
             self.dismiss()
