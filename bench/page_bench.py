@@ -7,7 +7,8 @@ Rounds alternate: the native BM_RedrawTurning (build/bench/
 palvoran_redraw_bench, 5 repetitions), then in headless Chromium the page's
 own timing of 1,000 redraws at new angles (the angles set, the picture
 drawn and put on the canvas, as a drag does), each timed alone and in
-batches of 10 (performance.now() is coarse in a page).  Also the time from
+batches of 10 (performance.now() is coarse in a page), and of the drawing
+alone.  Also the time from
 opening the page from disk to its first picture standing, and the page's
 size.  Prints the medians and their ratios; run it on a quiet machine.
 """
@@ -48,7 +49,7 @@ def main():
         try:
             page = pd.Page(driver, "file://" + os.path.abspath(args.page))
             first = [page.open() for _ in range(7)]
-            native_wall, native_cpu, single, batched = [], [], [], []
+            native_wall, native_cpu, single, batched, drawing = [], [], [], [], []
             for _ in range(args.rounds):
                 wall, cpu = native_median_us(args.native, work)
                 native_wall.append(wall)
@@ -58,6 +59,7 @@ def main():
                 timing = page.js("return window.palvoran.bench(1000, 10)")
                 single.append(timing["single"] * 1000)
                 batched.append(timing["batched"] * 1000)
+                drawing.append(timing["drawing"] * 1000)
         finally:
             driver.quit()
 
@@ -68,6 +70,7 @@ def main():
           % (med(native_wall), med(native_cpu), args.rounds))
     print("page redraw at new angles: %.1f us in batches of 10, %.1f us each alone (medians of %d x 1,000)"
           % (med(batched), med(single), args.rounds))
+    print("of which the drawing alone, without the canvas: %.1f us" % med(drawing))
     print("ratio page / native (wall): %.2f" % (med(batched) / med(native_wall)))
     return 0
 

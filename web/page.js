@@ -333,9 +333,18 @@
         for (let j = 0; j < batch; ++j) redraw();
         batched.push((performance.now() - t0) / batch);
       }
+      // The drawing alone, without the canvas.
+      const drawing = [];
+      for (let i = 0; i < count / batch; ++i) {
+        const t0 = performance.now();
+        for (let j = 0; j < batch; ++j, ++step) m._pv_set_angles(1 + (step % 89), 1 + (Math.floor(step / 89) % 89));
+        drawing.push((performance.now() - t0) / batch);
+      }
+      paint();
       const median = (v) => { v.sort((a, b) => a - b); return v[Math.floor(v.length / 2)]; };
       showTexts();
-      return { single: median(single), batched: median(batched), redraws: count * 2, heap: m.HEAPU8.length };
+      return { single: median(single), batched: median(batched), drawing: median(drawing), redraws: count * 3,
+               heap: m.HEAPU8.length };
     },
     heap: () => m.HEAPU8.length,
     get redraws() { return redraws; },
