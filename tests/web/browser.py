@@ -231,14 +231,14 @@ def interactions(driver, page, binary, work):
     # Tab goes round Start, the x and y fields and the angles, both ways.
     for key, want in ((Keys.TAB, ["start", "x1", "x2", "y1", "alfa", "beta", "start"]),
                       (Keys.SHIFT + Keys.TAB, ["start", "beta", "alfa", "y1", "x2", "x1", "start"])):
-        seen = []
-        for _ in want:
+        seen = [driver.switch_to.active_element.get_attribute("id")]
+        for _ in want[1:]:
             active = driver.switch_to.active_element
-            seen.append(active.get_attribute("id"))
             if key == Keys.TAB:
                 active.send_keys(Keys.TAB)
             else:
                 ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+            seen.append(driver.switch_to.active_element.get_attribute("id"))
         expect(seen == want, "the focus went %s, not %s" % (seen, want))
     print("Tab and Shift+Tab go round %s" % " ".join(want))
 
