@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""The browser page's speed against the native redraw, in one run.
+
+    bench/page_bench.py [--page PAGE] [--native BENCH] [--rounds N]
+
+Rounds alternate: the native BM_RedrawTurning (build/bench/
+palvoran_redraw_bench, 5 repetitions), then in headless Chromium the page's
+own timing of 1,000 redraws at new angles (the angles set, the picture
+drawn and put on the canvas, as a drag does), each timed alone and in
+batches of 10 (performance.now() is coarse in a page), and of the drawing
+alone.  Also the time from
+opening the page from disk to its first picture standing, and the page's
+size.  Prints the medians and their ratios; run it on a quiet machine.
+"""
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+import page_driver as pd  # noqa: E402
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+
+
+def native_median_us(bench, work):
+    out = os.path.join(work, "native.json")
+    subprocess.run([bench, "--benchmark_filter=^BM_RedrawTurning$", "--benchmark_repetitions=5",
+                    "--benchmark_out=" + out, "--benchmark_out_format=json"],
+                   check=True, stdout=subprocess.DEVNULL)
+    runs = json.load(open(out))["benchmarks"]
+    median = [r for r in runs if r.get("aggregate_name") == "median"][0]
+    scale = {"ns": 1e-3, "us": 1, "ms": 1e3}[median["time_unit"]]
+    return median["real_time"] * scale, median["cpu_time"] * scale
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", default=os.path.join(ROOT, "build-web", "web", "palvoran.html"))
+    parser.add_argument("--native", default=os.path.join(ROOT, "build", "bench", "palvoran_redraw_bench"))
+    parser.add_argument("--rounds", type=int, default=3)
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory() as work:
+        driver = pd.start_browser(os.path.join(work, "chromium"))
+        try:
+            page = pd.Page(driver, "file://" + os.path.abspath(args.page))
+            first = [page.open() for _ in range(7)]
+            native_wall, native_cpu, single, batched, drawing = [], [], [], [], []
+            for _ in range(args.rounds):
+                wall, cpu = native_median_us(args.native, work)
+                native_wall.append(wall)
+                native_cpu.append(cpu)
+                page.open()
+                page.press_start()
+                timing = page.js("return window.palvoran.bench(1000, 10)")
+                single.append(timing["single"] * 1000)
+                batched.append(timing["batched"] * 1000)
+                drawing.append(timing["drawing"] * 1000)
+        finally:
+            driver.quit()
+
+    med = statistics.median
+    print("page: %s, %d bytes" % (args.page, os.path.getsize(args.page)))
+    print("first picture from file://: median %.0f ms (of %s)" % (med(first), ", ".join("%.0f" % t for t in first)))
+    print("native BM_RedrawTurning: %.1f us wall, %.1f us processor (medians of %d rounds)"
+          % (med(native_wall), med(native_cpu), args.rounds))
+    print("page redraw at new angles: %.1f us in batches of 10, %.1f us each alone (medians of %d x 1,000)"
+          % (med(batched), med(single), args.rounds))
+    print("of which the drawing alone, without the canvas: %.1f us" % med(drawing))
+    print("ratio page / native (wall): %.2f" % (med(batched) / med(native_wall)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

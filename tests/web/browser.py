@@ -1,0 +1,391 @@
+#!/usr/bin/python3
+"""The browser page in Debian's headless Chromium against `palvoran --render`.
+
+For each input set of the table, the page is opened afresh from disk and
+driven as a user would: the x and y texts typed into their fields and left
+by Tab, "Start" clicked, the angle texts typed key by key into their spin
+edits (and, for some, left).  The canvas must hold, byte for byte, the
+picture --render draws for the same texts, and the report shown by the last
+drawing must be the message --render prints.  First, negative controls show
+that a changed pixel and a changed message are seen.  Then the page at
+device pixel ratios 1, 1.5, 2 and 3 is photographed and every picture pixel
+must cover a whole block of device pixels of its colour; and 10,000 redraws
+must leave the WebAssembly heap as it was after the first hundred.  No
+error may reach the browser's console.
+
+    browser.py PAGE PROGRAM WORKDIR
+"""
+import base64
+import functools
+import http.server
+import io
+import os
+import re
+import sys
+import subprocess
+import threading
+import time
+
+from PIL import Image
+
+import page_driver as pd
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from page_driver import expect
+
+DESIGN = ("-1", "1", "-1")
+WINDOWS = [
+    ("design", None),
+    ("design typed", DESIGN),
+    ("mirrored", ("1", "-1", "-1")),
+    ("upside", ("1", "-1", "1")),
+    ("zoomed", ("-0.3", "0.3", "-0.3")),
+    ("far", ("-10", "10", "-10")),
+    ("off centre", ("0", "2", "0.5")),
+    ("tiny", ("-0.01", "0.01", "-0.01")),
+]
+ANGLES = [("20", "30"), ("35", "25"), ("1", "1"), ("89", "89"), ("45", "60"), ("5", "85"),
+          ("120", "30"), ("-30", "45"), ("200", "10"), ("60", "100")]
+# Texts of one field, each typed into x1 (or y1) with the others at the design.
+FIELD_TEXTS = [" -1", "+1", "-1e0", "-1E+0", "-.5", "5.", "-2.5x", "1,5", "abc", "", "  ", "-1e", "e5",
+               "--1", "1e-400", "-0", "0x10", "-1.0000000000000000001", "  -2.5e-1", "3e2", "1e308",
+               "-1 5", "+-1", "1e+", "\u00e9-1"]
+ANGLE_TEXTS = ["0", "+20", "007", "1.5", "", "-", "99999999999", "2x0", " 20", "-0", "360", "90",
+               "180", "270", "2147483647", "-2147483648", "89", "1"]
+ERRORS = [
+    ("equal x", ("1", "1", "-1"), ("20", "30")),
+    ("equal x far", ("5", "5", "0"), ("45", "45")),
+    ("overflow x1", ("1e400", "1", "-1"), ("20", "30")),
+    ("overflow x2", ("-1", "-1e309", "-1"), ("20", "30")),
+    ("overflow y1", ("-1", "1", "2e308"), ("20", "30")),
+    ("overflow upper y", ("-1e308", "1e308", "1e308"), ("20", "30")),
+    ("narrow window", ("0", "1e-300", "0"), ("20", "30")),
+    ("narrow window mirrored", ("1e-300", "0", "0"), ("50", "20")),
+    ("angle zero", None, ("0", "30")),
+    ("vertical zero", None, ("30", "0")),
+    ("both zero", None, ("0", "0")),
+    ("quarter", None, ("90", "0")),
+    ("half", None, ("180", "90")),
+    ("three quarters", None, ("270", "-90")),
+    ("quarter far", ("-10", "10", "-10"), ("90", "90")),
+]
+
+
+def cases():
+    """(name, window texts or None, alfa, beta, leave the last angle, the
+    angle typed last).  The angle typed first is left when the other one
+    is clicked into: only the last can stand as typed."""
+    table = []
+    for wname, window in WINDOWS:
+        for alfa, beta in ANGLES:
+            table.append(("%s %s/%s" % (wname, alfa, beta), window, alfa, beta, False, "alfa"))
+    for field in (0, 2):
+        for text in FIELD_TEXTS:
+            window = list(DESIGN)
+            window[field] = text
+            table.append(("%s %r" % ("x1" if field == 0 else "y1", text), tuple(window), "20", "30", False, "alfa"))
+    for text in ANGLE_TEXTS:
+        for leave in (False, True):
+            table.append(("alfa %r%s" % (text, " left" if leave else ""), None, text, "30", leave, "alfa"))
+            table.append(("beta %r%s" % (text, " left" if leave else ""), DESIGN, "40", text, leave, "beta"))
+    for name, window, (alfa, beta) in ERRORS:
+        for leave in (False, True):
+            for last in ("alfa", "beta"):
+                table.append(("%s%s, %s last" % (name, " left" if leave else "", last), window, alfa, beta, leave, last))
+    return table
+
+
+def spin_text(typed, leave):
+    """What the spin edit holds after `typed` was typed (keys that are not
+    digits, signs or the point are refused) and, when `leave`, left (a
+    whole number is brought into 1..89)."""
+    text = "".join(c for c in typed if c in "0123456789+-.")
+    if leave and re.fullmatch(r"[+-]?[0-9]+", text) and -2**31 <= int(text) < 2**31:
+        text = str(min(89, max(1, int(text)))) if not 1 <= int(text) <= 89 else text
+    return text
+
+
+def run_case(page, binary, work, case):
+    name, window, alfa, beta, leave, last_typed = case
+    page.open()
+    if window is not None:
+        for field, text in zip(("x1", "x2", "y1"), window):
+            page.type_into(field, text, leave=True)
+    page.press_start()
+    typed = {"alfa": alfa, "beta": beta}
+    first = "beta" if last_typed == "alfa" else "alfa"
+    page.type_into(first, typed[first], leave=False)
+    page.type_into(last_typed, typed[last_typed], leave=leave)
+    shown = page.reports()
+    last = page.js("return window.palvoran.lastDrawingReport")
+    # A report is shown, not only kept.
+    expect(not last or (shown and shown[-1] == last), "%s: %r was not shown (%s)" % (name, last, shown))
+    texts = {first: spin_text(typed[first], True), last_typed: spin_text(typed[last_typed], leave)}
+    expect(page.text("alfa") == texts["alfa"] and page.text("beta") == texts["beta"],
+           "%s: the angle fields hold %r, %r, not %r, %r" % (name, page.text("alfa"), page.text("beta"),
+                                                             texts["alfa"], texts["beta"]))
+    options = [("alfa", texts["alfa"]), ("beta", texts["beta"])]
+    if window is not None:
+        options += [("x1", window[0]), ("x2", window[1]), ("y1", window[2])]
+    expected, message = pd.render(binary, options, work)
+    return page.pixels(), expected, last, message
+
+
+def check_case(name, pixels, expected, last, message):
+    expect(last == message, "%s: the page reported %r, --render printed %r" % (name, last, message))
+    if expected is not None:
+        differ = pd.differing_pixels(pixels, expected)
+        expect(differ == 0, "%s: %d pixels differ from --render's" % (name, differ))
+
+
+def negative_controls(page, binary, work):
+    page.open()
+    page.press_start()
+    expected, message = pd.render(binary, [], work)
+    # One pixel of the canvas changed in the page itself.
+    page.js("const c = document.getElementById('picture').getContext('2d');"
+            "c.fillStyle = 'rgb(1,2,3)'; c.fillRect(250, 252, 1, 1);")
+    pixels = page.pixels()
+    expect(pd.differing_pixels(pixels, expected) == 1, "the changed pixel was not seen as one pixel")
+    try:
+        check_case("damaged", pixels, expected, "", message)
+    except pd.Failure as seen:
+        print("negative control: a changed pixel fails, as it must (%s)" % seen)
+    else:
+        raise pd.Failure("negative control FAILED: a changed pixel passed")
+    # A message one character off.
+    page.open()
+    page.type_into("x1", "1", leave=True)
+    page.press_start()
+    _, message = pd.render(binary, [("x1", "1")], work)
+    shown = page.reports()
+    expect(shown and shown[-1] == message, "the equal-x report %r is not %r" % (shown, message))
+    try:
+        check_case("damaged message", expected, expected, shown[-1][:-1] + "!", message)
+    except pd.Failure as seen:
+        print("negative control: a changed message fails, as it must (%s)" % seen)
+    else:
+        raise pd.Failure("negative control FAILED: a changed message passed")
+
+
+def pixel_ratios(driver, page, binary, work):
+    """At each device pixel ratio every picture pixel must be a whole block
+    of device pixels in its colour."""
+    expected, _ = pd.render(binary, [], work)
+    for ratio in (1, 1.5, 2, 3):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 1000, "height": 700, "deviceScaleFactor": ratio, "mobile": False})
+        page.open()
+        page.press_start()
+        box = page.js("const r = document.getElementById('picture').getBoundingClientRect();"
+                      "return [r.left, r.top, r.width, r.height, devicePixelRatio];")
+        expect(abs(box[4] - ratio) < 1e-9, "devicePixelRatio %s, not %s" % (box[4], ratio))
+        shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True})
+        png = base64.b64decode(shot["data"])
+        path = os.path.join(work, "ratio-%s.png" % ratio)
+        with open(path, "wb") as f:
+            f.write(png)
+        image = Image.open(io.BytesIO(png)).convert("RGB")
+        block = max(1, round(ratio))
+        left, top = box[0] * ratio, box[1] * ratio
+        expect(abs(left - round(left)) < 1e-6 and abs(top - round(top)) < 1e-6,
+               "ratio %s: the picture starts at device (%s, %s), between pixels" % (ratio, left, top))
+        # Layout sizes are kept in 1/64 of a CSS pixel: within half a device
+        # pixel; the blocks below show where the pixels really went.
+        expect(abs(box[2] * ratio - block * pd.WIDTH) < 0.5 and abs(box[3] * ratio - block * pd.HEIGHT) < 0.5,
+               "ratio %s: the picture is %s x %s device pixels, not %d times the bitmap"
+               % (ratio, box[2] * ratio, box[3] * ratio, block))
+        shot_bytes = image.tobytes()
+        stride = image.width * 3
+        x0, y0 = round(left), round(top)
+        wrong = 0
+        for y in range(pd.HEIGHT):
+            for x in range(pd.WIDTH):
+                want = expected[(y * pd.WIDTH + x) * 3:(y * pd.WIDTH + x) * 3 + 3]
+                for dy in range(block):
+                    at = (y0 + y * block + dy) * stride + (x0 + x * block) * 3
+                    if shot_bytes[at:at + 3 * block] != want * block:
+                        wrong += 1
+                        break
+        expect(wrong == 0, "ratio %s: %d picture pixels are not whole blocks of their colour (%s)" % (ratio, wrong, path))
+        print("device pixel ratio %s: every picture pixel is a %dx%d block of its colour (%s)" % (ratio, block, block, path))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def wait_file(path):
+    deadline = time.time() + pd.LOAD_WAIT_S
+    while not os.path.exists(path):
+        expect(time.time() < deadline, "no download %s" % path)
+        time.sleep(0.05)
+    time.sleep(0.2)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def interactions(driver, page, binary, work):
+    """The keys, the drag, the menu and the downloads, each against what
+    --render makes of the same angles."""
+    page.open()
+    page.press_start()
+    # Tab goes round Start, the x and y fields and the angles, both ways.
+    for key, want in ((Keys.TAB, ["start", "x1", "x2", "y1", "alfa", "beta", "start"]),
+                      (Keys.SHIFT + Keys.TAB, ["start", "beta", "alfa", "y1", "x2", "x1", "start"])):
+        seen = [driver.switch_to.active_element.get_attribute("id")]
+        for _ in want[1:]:
+            active = driver.switch_to.active_element
+            if key == Keys.TAB:
+                active.send_keys(Keys.TAB)
+            else:
+                ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+            seen.append(driver.switch_to.active_element.get_attribute("id"))
+        expect(seen == want, "the focus went %s, not %s" % (seen, want))
+    print("Tab and Shift+Tab go round %s" % " ".join(want))
+
+    def same_as(options, what):
+        expected, message = pd.render(binary, options, work)
+        expect(expected is not None, "%s: --render failed: %s" % (what, message))
+        differ = pd.differing_pixels(page.pixels(), expected)
+        expect(differ == 0, "%s: %d pixels differ from --render %s" % (what, differ, options))
+
+    alfa = page.field("alfa")
+    alfa.click()
+    alfa.send_keys(Keys.ARROW_UP)
+    expect(page.text("alfa") == "25", "Up made %r of 20" % page.text("alfa"))
+    same_as([("alfa", "25")], "Up")
+    for _ in range(5):
+        alfa.send_keys(Keys.ARROW_DOWN)
+    expect(page.text("alfa") == "1", "Down five times from 25 made %r" % page.text("alfa"))
+    before = page.pixels()
+    alfa.send_keys(Keys.ENTER)
+    expect(not page.report_open() and page.text("alfa") == "1" and page.pixels() == before,
+           "Enter in an angle's field did something")
+    same_as([("alfa", "1")], "Down")
+    print("Up and Down step the angle by 5 within 1 to 89; Enter is refused")
+
+    # A drag of (30, 12) picture pixels in moves of (3, 1): one degree a
+    # pixel, a redraw at every move.
+    page.type_into("alfa", "20", leave=True)
+    canvas = page.field("picture")
+    redraws = page.js("return window.palvoran.redraws")
+    chain = ActionChains(driver, duration=0).move_to_element(canvas).click_and_hold()
+    for _ in range(10):
+        chain.move_by_offset(3, 1)
+    chain.release().perform()
+    expect(page.text("alfa") == "50" and page.text("beta") == "40",
+           "the drag turned to %s, %s" % (page.text("alfa"), page.text("beta")))
+    moves = page.js("return window.palvoran.redraws") - redraws
+    expect(moves == 10, "10 moves of the mouse redrew %d times" % moves)
+    same_as([("alfa", "50"), ("beta", "40")], "drag")
+    print("a drag of 10 moves turned the view to 50, 40 with 10 redraws")
+
+    # The menu: the axes over the picture, as --render --axes draws them.
+    def menu(action):
+        ActionChains(driver).context_click(canvas).perform()
+        driver.find_element(By.CSS_SELECTOR, "#menu [data-action=%s]" % action).click()
+    menu("axes")
+    expected, _ = pd.render(binary, [("alfa", "50"), ("beta", "40"), ("axes", None)], work)
+    differ = pd.differing_pixels(page.pixels(), expected)
+    expect(differ == 0, "Show Axes: %d pixels differ from --render --axes" % differ)
+    menu("axes")
+    same_as([("alfa", "50"), ("beta", "40")], "axes hidden")
+    print("Show Axes draws the figure --render --axes draws, and hides it again")
+
+    downloads = os.path.join(work, "downloads")
+    os.makedirs(downloads, exist_ok=True)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    menu("png")
+    png = Image.open(io.BytesIO(wait_file(os.path.join(downloads, "palvoran.png")))).convert("RGB")
+    expected, _ = pd.render(binary, [("alfa", "50"), ("beta", "40")], work)
+    expect(png.size == (pd.WIDTH, pd.HEIGHT) and png.tobytes() == expected,
+           "the saved PNG is not --render's picture")
+    menu("svg")
+    svg = wait_file(os.path.join(downloads, "palvoran.svg"))
+    reference = os.path.join(work, "reference.svg")
+    subprocess.run([binary, "--render", reference, "--alfa=50", "--beta=40"], check=True)
+    with open(reference, "rb") as f:
+        expect(svg == f.read(), "the saved SVG is not the bytes --render writes")
+    print("Save as PNG and SVG download --render's picture and SVG")
+    # After a field was changed without "Start" the SVG would not be the
+    # picture shown: refused with the windows' words.
+    page.type_into("x2", "2", leave=True)
+    menu("svg")
+    shown = page.reports()
+    expect(shown and "not the whole drawing of the inputs" in shown[-1], "an SVG of a stale picture: %s" % shown)
+    page.dismiss()
+
+
+def served(driver, page_path, binary, work):
+    """The same page from a static server on loopback draws the same."""
+    folder, name = os.path.split(os.path.abspath(page_path))
+    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
+    handler.log_message = lambda *args: None
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        page = pd.Page(driver, "http://127.0.0.1:%d/%s" % (server.server_address[1], name))
+        page.open()
+        page.press_start()
+        expected, _ = pd.render(binary, [], work)
+        expect(pd.differing_pixels(page.pixels(), expected) == 0, "served over loopback, the page draws otherwise")
+        print("served over loopback: the design picture as --render draws it")
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+def heap_steady(page):
+    page.open()
+    page.press_start()
+    page.js("window.palvoran.bench(100, 100)")
+    first = page.js("return window.palvoran.heap()")
+    page.js("window.palvoran.bench(5000, 5000)")
+    after = page.js("return window.palvoran.heap()")
+    expect(after == first, "the WebAssembly heap grew from %d to %d bytes over 10,000 redraws" % (first, after))
+    print("10,000 redraws: the WebAssembly heap stays at %d bytes" % first)
+
+
+def main():
+    page_path, binary, work = sys.argv[1:4]
+    driver = pd.start_browser(os.path.join(work, "chromium"))
+    passed, failures = 0, []
+
+    def run(name, body, *args):
+        nonlocal passed
+        try:
+            body(*args)
+            passed += 1
+        except pd.Failure as failure:
+            failures.append("%s: %s" % (name, failure))
+            print("FAILED: %s" % failure)
+
+    try:
+        page = pd.Page(driver, "file://" + os.path.abspath(page_path))
+        run("negative controls", negative_controls, page, binary, work)
+        table = cases()
+        before = len(failures)
+        started = time.time()
+        for number, case in enumerate(table, 1):
+            run(case[0], lambda: check_case(case[0], *run_case(page, binary, work, case)))
+            if number % 50 == 0:
+                print("%d input sets in %.0f s" % (number, time.time() - started), flush=True)
+        print("%d input sets: %d as --render draws and prints them" % (len(table), len(table) - (len(failures) - before)))
+        run("interactions", interactions, driver, page, binary, work)
+        run("pixel ratios", pixel_ratios, driver, page, binary, work)
+        run("served", served, driver, page_path, binary, work)
+        run("heap", heap_steady, page)
+
+        def console():
+            errors = page.console_errors()
+            expect(not errors, "errors reached the browser's console: %s" % errors)
+            print("nothing reached the browser's console")
+        run("console", console)
+    finally:
+        driver.quit()
+    print("%d passed, %d failed" % (passed, len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

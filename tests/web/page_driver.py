@@ -1,0 +1,169 @@
+"""Drives the browser page in Debian's headless Chromium as a user would:
+typing into its fields, leaving them, pressing "Start", dismissing its
+reports; reads back the canvas's pixels and the reports shown, and draws
+the reference with `palvoran --render`.  Shared by the browser stage and
+the page's benchmark."""
+import base64
+import os
+import subprocess
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+WIDTH, HEIGHT = 500, 505
+# This machine's network is closed: without the background-networking
+# flags Chromium keeps trying to reach its services.
+CHROMIUM_FLAGS = [
+    "--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--force-color-profile=srgb", "--window-size=1000,700",
+]
+LOAD_WAIT_S = 20
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def start_browser(user_data_dir):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in CHROMIUM_FLAGS + ["--user-data-dir=" + user_data_dir]:
+        options.add_argument(flag)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+class Page:
+    def __init__(self, driver, url):
+        self.d = driver
+        self.url = url
+
+    def open(self):
+        """Loads the page afresh; returns the milliseconds from navigation
+        to the first picture standing."""
+        self.d.get(self.url)
+        deadline = time.time() + LOAD_WAIT_S
+        while True:
+            ready = self.d.execute_script("return window.palvoran && window.palvoran.ready")
+            if ready:
+                return ready
+            expect(time.time() < deadline, "the page did not become ready in %d s" % LOAD_WAIT_S)
+            time.sleep(0.01)
+
+    def js(self, script, *args):
+        return self.d.execute_script(script, *args)
+
+    def field(self, name):
+        return self.d.find_element(By.ID, name)
+
+    def text(self, name):
+        return self.field(name).get_attribute("value")
+
+    def report_open(self):
+        """Whether a report is up, once those raised have come up."""
+        deadline = time.time() + LOAD_WAIT_S
+        while True:
+            state = self.js("return window.palvoran.pendingReports || document.getElementById('report').open")
+            if state is not True and state is not False:
+                expect(time.time() < deadline, "a report did not come up")
+                time.sleep(0.005)
+                continue
+            return state
+
+    def reports(self):
+        return self.js("return window.palvoran.reports.slice()")
+
+    def dismiss(self):
+        """Presses OK on a report that is up; returns whether one was."""
+        if not self.report_open():
+            return False
+        self.d.find_element(By.ID, "report-ok").click()
+        expect(not self.report_open(), "the report stayed open after OK")
+        return True
+
+    def type_into(self, name, text, leave):
+        """Clicks into the field, selects all and types `text` key by key
+        (each report a key brings up is dismissed, as a user would before
+        typing on); then leaves the field by Tab when `leave`."""
+        field = self.field(name)
+        field.click()
+        field.send_keys(Keys.CONTROL, "a")
+        if text == "":
+            field.send_keys(Keys.DELETE)
+            self.dismiss()
+        if name in ("x1", "x2", "y1"):
+            # Typing into these fields draws nothing and reports nothing.
+            if text:
+                field.send_keys(text)
+        else:
+            for c in text:
+                self.field(name).send_keys(c)
+                self.dismiss()
+        if leave:
+            self.field(name).send_keys(Keys.TAB)
+            self.dismiss()
+
+    def press_start(self):
+        self.d.find_element(By.ID, "start").click()
+        self.dismiss()
+
+    def pixels(self):
+        """The canvas's pixels as RGB bytes, rows from the top."""
+        data = self.js("""
+            const c = document.getElementById('picture');
+            const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            const rgb = new Uint8Array(c.width * c.height * 3);
+            for (let i = 0, j = 0; i < rgba.length; i += 4) {
+              rgb[j++] = rgba[i]; rgb[j++] = rgba[i + 1]; rgb[j++] = rgba[i + 2];
+            }
+            let s = '';
+            for (let i = 0; i < rgb.length; i += 0x8000) s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+            return [c.width, c.height, btoa(s)];""")
+        expect((data[0], data[1]) == (WIDTH, HEIGHT), "the canvas is %dx%d" % (data[0], data[1]))
+        return base64.b64decode(data[2])
+
+    def console_errors(self):
+        return [e for e in self.d.get_log("browser") if e.get("level") == "SEVERE"]
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    # "P6\n500 505\n255\n" and the rows.
+    parts = data.split(b"\n", 3)
+    expect(parts[0] == b"P6" and parts[1] == b"%d %d" % (WIDTH, HEIGHT) and parts[2] == b"255",
+           "%s is no %dx%d PPM" % (path, WIDTH, HEIGHT))
+    return parts[3]
+
+
+def render(binary, options, work):
+    """`palvoran --render` of the options: (RGB bytes or None, the message printed)."""
+    out = os.path.join(work, "reference.ppm")
+    if os.path.exists(out):
+        os.remove(out)
+    args = [binary, "--render", out]
+    for name, value in options:
+        args.append("--%s" % name if value is None else "--%s=%s" % (name, value))
+    run = subprocess.run(args, capture_output=True, timeout=60)
+    message = run.stderr.decode("utf-8", "replace").strip()
+    if run.returncode == 0:
+        return read_ppm(out), message
+    expect(run.returncode == 1 and message, "palvoran --render %s: status %d, %r" % (options, run.returncode, message))
+    return None, message
+
+
+def differing_pixels(a, b):
+    """How many pixels differ between two RGB pictures of the same size."""
+    expect(len(a) == len(b), "pictures of %d and %d bytes" % (len(a), len(b)))
+    if a == b:
+        return 0
+    return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])

@@ -1,0 +1,274 @@
+#include "web/page_panel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "core/surface.h"
+#include "pictures/axes_figure.h"
+#include "pictures/axes_picture.h"
+#include "pictures/vector_picture.h"
+#include "runtime/number_text.h"
+
+namespace web {
+
+namespace {
+
+// One row of the bitmap as red, green, blue, opaque alpha.  The bitmap's
+// byte order (blue, green, red) is checked against core::LoadPixel by the
+// tests; it is written out here so that four pixels take one shuffle.
+void ToRgba(const std::uint8_t* line, int width, std::uint8_t* out)
+{
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    const Bytes opaque = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    int column = 0;
+    // Sixteen bytes are read for every four pixels (twelve): stop while
+    // they lie within the row.
+    for (; 3 * column + 16 <= 3 * width; column += 4) {
+        Bytes in;
+        std::memcpy(&in, line + 3 * column, sizeof in);
+        const Bytes pixels =
+            __builtin_shufflevector(in, opaque, 2, 1, 0, 16, 5, 4, 3, 16, 8, 7, 6, 16, 11, 10, 9, 16);
+        std::memcpy(out + 4 * column, &pixels, sizeof pixels);
+    }
+    for (; column < width; ++column) {
+        const std::uint8_t* in = line + 3 * column;
+        std::uint8_t* pixel = out + 4 * column;
+        pixel[0] = in[2];
+        pixel[1] = in[1];
+        pixel[2] = in[0];
+        pixel[3] = 255;
+    }
+}
+
+bool IsAngle(Field field) { return field == Field::Alfa || field == Field::Beta; }
+
+} // namespace
+
+PagePanel::PagePanel() : picture_(core::kPictureWidth, core::kPictureHeight)
+{
+    const core::Inputs design;
+    texts_ = {design.x1,
+              design.x2,
+              design.y1,
+              std::to_string(rt::SpinValue(design.alfa, core::kAngleMinimum)),
+              std::to_string(rt::SpinValue(design.beta, core::kAngleMinimum)),
+              std::string(core::kDesignUpperY)};
+    picture_.ClearImage(255, 255, 255);
+}
+
+const std::string& PagePanel::Text(Field field) const { return texts_[static_cast<int>(field)]; }
+
+template <class Body>
+void PagePanel::Guard(Body body)
+{
+    message_.clear();
+    redrawn_ = false;
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        message_ = "Out of memory.";
+    } catch (const std::exception& e) {
+        message_ = std::string(e.what()) + ".";
+    } catch (...) {
+        message_ = "Unknown error.";
+    }
+}
+
+core::Inputs PagePanel::Texts() const
+{
+    core::Inputs inputs;
+    inputs.x1 = Text(Field::X1);
+    inputs.x2 = Text(Field::X2);
+    inputs.y1 = Text(Field::Y1);
+    inputs.alfa = Text(Field::Alfa);
+    inputs.beta = Text(Field::Beta);
+    return inputs;
+}
+
+void PagePanel::Type(Field field, const std::string& text)
+{
+    if (field == Field::UpperY)
+        return;
+    if (IsAngle(field)) {
+        Guard([&] { SetAngleText(field, text); });
+        return;
+    }
+    texts_[static_cast<int>(field)] = text;
+}
+
+void PagePanel::SetAngleText(Field angle, const std::string& text)
+{
+    std::string& current = texts_[static_cast<int>(angle)];
+    if (current == text)
+        return;
+    current = text;
+    ChangeView();
+}
+
+void PagePanel::LeaveField()
+{
+    Guard([&] {
+        texts_[static_cast<int>(Field::UpperY)] =
+            core::DeriveUpperY(picture_, Texts(), core::kPictureWidth, core::kPictureHeight);
+    });
+}
+
+void PagePanel::LeaveAngle(Field angle)
+{
+    Guard([&] {
+        const auto value = rt::WholeNumber(Text(angle));
+        if (!value)
+            return;
+        const int kept = std::clamp<int>(*value, core::kAngleMinimum, core::kAngleMaximum);
+        if (kept != *value)
+            SetAngleText(angle, std::to_string(kept));
+    });
+}
+
+void PagePanel::StepAngle(Field angle, int direction)
+{
+    Guard([&] {
+        // 64 bits: the value may be near the ends of int.
+        const long long next = static_cast<long long>(rt::SpinValue(Text(angle), core::kAngleMinimum)) +
+                               static_cast<long long>(direction) * core::kAngleIncrement;
+        SetAngleText(angle,
+                     std::to_string(std::clamp<long long>(next, core::kAngleMinimum, core::kAngleMaximum)));
+    });
+}
+
+void PagePanel::Turn(int dx, int dy)
+{
+    Guard([&] {
+        // As the arrows would set them: the value read, moved, kept in range.
+        auto turned = [this](Field angle, int delta) {
+            const int value = rt::SpinValue(Text(angle), core::kAngleMinimum);
+            if (delta == 0)
+                return value;
+            return static_cast<int>(std::clamp<long long>(static_cast<long long>(value) + delta,
+                                                          core::kAngleMinimum, core::kAngleMaximum));
+        };
+        SetAnglesUnguarded(turned(Field::Alfa, dx), turned(Field::Beta, dy));
+    });
+}
+
+void PagePanel::SetAngles(int alfa, int beta)
+{
+    Guard([&] { SetAnglesUnguarded(alfa, beta); });
+}
+
+void PagePanel::SetAnglesUnguarded(int alfa, int beta)
+{
+    bool changed = false;
+    for (const auto& [angle, value] : {std::pair{Field::Alfa, alfa}, std::pair{Field::Beta, beta}}) {
+        if (rt::SpinValue(Text(angle), core::kAngleMinimum) == value)
+            continue;
+        texts_[static_cast<int>(angle)] = std::to_string(value);
+        changed = true;
+    }
+    if (changed)
+        ChangeView();
+}
+
+void PagePanel::Start()
+{
+    Guard([&] { Construction(); });
+}
+
+void PagePanel::Construction()
+{
+    // A drawing command, even when reading the fields ends it.
+    redrawn_ = true;
+    const core::ViewAngles angles = core::ReadInputs(picture_, Texts(), Text(Field::UpperY));
+    parametersRead_ = true;
+    picture_.ClearImage(255, 255, 255);
+    Draw(angles.alfa, angles.beta);
+}
+
+void PagePanel::ChangeView()
+{
+    // Until "Start" has read the inputs there is no world window: a turn
+    // then draws what "Start" would.
+    if (!parametersRead_) {
+        Construction();
+        return;
+    }
+    const core::ViewAngles angles{static_cast<double>(rt::SpinValue(Text(Field::Alfa), core::kAngleMinimum)),
+                                  static_cast<double>(rt::SpinValue(Text(Field::Beta), core::kAngleMinimum))};
+    picture_.ClearImage(255, 255, 255);
+    Draw(angles.alfa, angles.beta);
+}
+
+void PagePanel::Draw(double alfa, double beta)
+{
+    redrawn_ = true;
+    drawn_ = DrawnView{picture_.X1, picture_.X2, picture_.Y1, {alfa, beta}, false};
+    core::DrawSurface(picture_, alfa, beta);
+    drawn_->complete = true;
+}
+
+const std::vector<std::uint8_t>& PagePanel::Rgba(bool axes)
+{
+    const core::TBitmap* bitmap = &picture_.Bitmap();
+    core::TBitmap withAxes;
+    if (axes) {
+        // Over a copy: the figure is never drawn into the picture itself.
+        core::Enlarge(*bitmap, 1, withAxes);
+        DrawAxes(withAxes, AxesFigureOf(picture_));
+        bitmap = &withAxes;
+    }
+    const int width = bitmap->Width();
+    const int height = bitmap->Height();
+    const std::size_t rowBytes = core::kBytesPerPixel * width;
+    // A redraw sets a fraction of the pixels on white: only rows that are
+    // not white now or were not white before are converted (the copy a
+    // canvas takes costs more than the drawing).
+    const bool whole = rgba_.size() != std::size_t(width) * height * 4 || axes || axesShown_;
+    axesShown_ = axes;
+    rgba_.resize(std::size_t(width) * height * 4);
+    whiteRows_.resize(height, false);
+    whiteRow_.resize(rowBytes, 255);
+    changed_ = {height, 0};
+    for (int row = 0; row < height; ++row) {
+        const std::uint8_t* line = bitmap->Pixels() + row * bitmap->BytesPerLine();
+        const bool white = std::memcmp(line, whiteRow_.data(), rowBytes) == 0;
+        if (!whole && white && whiteRows_[row])
+            continue;
+        whiteRows_[row] = white;
+        changed_.first = std::min(changed_.first, row);
+        changed_.end = row + 1;
+        ToRgba(line, width, rgba_.data() + std::size_t(row) * width * 4);
+    }
+    if (changed_.end == 0)
+        changed_.first = 0;
+    return rgba_;
+}
+
+std::optional<std::string> PagePanel::Svg() const
+{
+    // Before any drawing the picture is white: a page with no path.
+    if (!drawn_)
+        return SvgText(VectorPicture{core::kPictureWidth, core::kPictureHeight, {}});
+    if (!drawn_->complete || drawn_->x1 != picture_.X1 || drawn_->x2 != picture_.X2 ||
+        drawn_->y1 != picture_.Y1)
+        return std::nullopt;
+    // The segments are not kept by the drawing shown: it is drawn again from
+    // its inputs, with its polylines recorded, into a picture of its own.
+    core::OwnedPicture again(core::kPictureWidth, core::kPictureHeight);
+    again.X1 = drawn_->x1;
+    again.X2 = drawn_->x2;
+    again.Y1 = drawn_->y1;
+    again.ClearImage(255, 255, 255);
+    PolylineRecorder recorder;
+    again.Observer = &recorder;
+    try {
+        core::DrawSurface(again, drawn_->angles.alfa, drawn_->angles.beta);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    again.Observer = nullptr;
+    return SvgText(VectorPictureOf(again, recorder));
+}
+
+} // namespace web

@@ -1,0 +1,99 @@
+#pragma once
+// The control panel and the view window of the browser page, without a
+// window system: the same handlers as the windows' panel, on the same core
+// routines, with the field texts kept here so that the page only shows them.
+// Every event returns normally; an arithmetic error (or running out of
+// memory) leaves its report in Message(), as the windows' report box would
+// show it, and the plotter as the error left it.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/inputs.h"
+#include "core/plotter.h"
+
+namespace web {
+
+enum class Field { X1, X2, Y1, Alfa, Beta, UpperY };
+inline constexpr int kFieldCount = 6;
+
+class PagePanel {
+public:
+    PagePanel();
+
+    // The text a field shows.
+    const std::string& Text(Field field) const;
+
+    // Typing into an x or y field changes its text alone; typing into an
+    // angle's field redraws at once when the text changed (the spin edit's
+    // change event).  The upper y field cannot be typed into.
+    void Type(Field field, const std::string& text);
+    // Leaving an x or y field derives the upper y.
+    void LeaveField();
+    // Leaving an angle's field brings a whole number into 1..89.
+    void LeaveAngle(Field angle);
+    // The arrows and the Up and Down keys.
+    void StepAngle(Field angle, int direction);
+    // "Start".
+    void Start();
+    // A drag in the view by (dx, dy) pixels: one degree a pixel, both angles
+    // set, then one redraw.
+    void Turn(int dx, int dy);
+    // Both angles' texts set to these values (those that differ), then one
+    // redraw: what the drag does.
+    void SetAngles(int alfa, int beta);
+
+    // The report of the last event, or empty.
+    const std::string& Message() const { return message_; }
+    // Whether the last event was a drawing command ("Start", a change of
+    // an angle), whether or not an error ended it.
+    bool Redrawn() const { return redrawn_; }
+
+    // The picture as red, green, blue, alpha bytes, rows from the top, for a
+    // canvas; with the axes figure over it when asked.
+    const std::vector<std::uint8_t>& Rgba(bool axes);
+    // The rows [first, end) that the last Rgba changed.
+    struct RowRange {
+        int first = 0;
+        int end = 0;
+    };
+    RowRange ChangedRows() const { return changed_; }
+    // The picture shown as SVG, or nullopt when it is not the whole drawing
+    // of the inputs (a field changed without "Start", a drawing an error cut
+    // short).
+    std::optional<std::string> Svg() const;
+
+    const core::Plotter& Plotter() const { return picture_; }
+
+private:
+    // An event's body, with its report caught.
+    template <class Body>
+    void Guard(Body body);
+    core::Inputs Texts() const;
+    void Construction();
+    void ChangeView();
+    void SetAngleText(Field angle, const std::string& text);
+    void SetAnglesUnguarded(int alfa, int beta);
+    void Draw(double alfa, double beta);
+
+    core::OwnedPicture picture_;
+    std::array<std::string, kFieldCount> texts_;
+    bool parametersRead_ = false;
+    struct DrawnView {
+        double x1, x2, y1;
+        core::ViewAngles angles;
+        bool complete;
+    };
+    std::optional<DrawnView> drawn_;
+    std::string message_;
+    bool redrawn_ = false;
+    std::vector<std::uint8_t> rgba_;
+    std::vector<bool> whiteRows_; // rows of rgba_ that are white
+    std::vector<std::uint8_t> whiteRow_;
+    bool axesShown_ = false;
+    RowRange changed_;
+};
+
+} // namespace web
