@@ -338,11 +338,20 @@ std::string ShortestText(double v)
     char text[64];
     std::string shortest;
     for (int decimals = 0; decimals <= 16; ++decimals) {
+#if defined(__cpp_lib_to_chars)
         const auto [end, error] =
             std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, decimals);
         if (error != std::errc())
             std::abort(); // the buffer holds any double
-        shortest = Compact(std::string_view(text, static_cast<std::size_t>(end - text)));
+        const std::size_t length = static_cast<std::size_t>(end - text);
+#else
+        // As FixedText: printf in the C locale is what to_chars is defined as.
+        const int written = std::snprintf(text, sizeof text, "%.*e", decimals, v);
+        if (written < 0 || static_cast<std::size_t>(written) >= sizeof text)
+            std::abort(); // the buffer holds any double
+        const std::size_t length = static_cast<std::size_t>(written);
+#endif
+        shortest = Compact(std::string_view(text, length));
         try {
             const double back = EditNumber(shortest);
             if (std::memcmp(&back, &v, sizeof v) == 0)
