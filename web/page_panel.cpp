@@ -203,7 +203,7 @@ void PagePanel::ChangeView()
 void PagePanel::Draw(double alfa, double beta)
 {
     redrawn_ = true;
-    drawn_ = DrawnView{picture_.X1, picture_.X2, picture_.Y1, {alfa, beta}, false};
+    drawn_ = DrawnView{picture_.X1, picture_.X2, picture_.Y1, picture_.Y2, {alfa, beta}, false};
     core::DrawSurface(picture_, alfa, beta);
     drawn_->complete = true;
 }
@@ -212,10 +212,14 @@ const std::vector<std::uint8_t>& PagePanel::Rgba(bool axes)
 {
     const core::TBitmap* bitmap = &picture_.Bitmap();
     core::TBitmap withAxes;
-    if (axes) {
-        // Over a copy: the figure is never drawn into the picture itself.
+    // Over a copy: the figure is never drawn into the picture itself, and
+    // never over a picture that an error cut short.  It states the view the
+    // picture was drawn with, as the windows' figure does.
+    if (axes && drawn_ && drawn_->complete) {
         core::Enlarge(*bitmap, 1, withAxes);
-        DrawAxes(withAxes, AxesFigureOf(picture_));
+        const AxesView view{drawn_->angles.alfa, drawn_->angles.beta, drawn_->x1,
+                            drawn_->x2,          drawn_->y1,          drawn_->y2};
+        DrawAxes(withAxes, AxesFigureOf(picture_, view));
         bitmap = &withAxes;
     }
     const int width = bitmap->Width();

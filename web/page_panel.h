@@ -82,7 +82,7 @@ private:
     std::array<std::string, kFieldCount> texts_;
     bool parametersRead_ = false;
     struct DrawnView {
-        double x1, x2, y1;
+        double x1, x2, y1, y2;
         core::ViewAngles angles;
         bool complete;
     };
