@@ -4,6 +4,7 @@
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 
+#include "toolkit/forms.h"
 #include "toolkit/spinedit.h"
 
 namespace tk {
@@ -44,6 +45,11 @@ QAccessibleInterface* Factory(const QString& className, QObject* object)
 {
     if (className == QLatin1String(TSpinEdit::staticMetaObject.className()) && object->isWidgetType())
         return new AccessibleSpinEdit(static_cast<TSpinEdit*>(object));
+    // A form is a plain widget to Qt, which a reader would take for a
+    // nameless pane; as a window it is announced by its caption.
+    if (className == QLatin1String(TForm::staticMetaObject.className()) && object->isWidgetType() &&
+        static_cast<QWidget*>(object)->isWindow())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     return nullptr;
 }
 

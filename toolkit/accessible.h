@@ -1,7 +1,8 @@
 #pragma once
 // What assistive technology (a screen reader) is told of the toolkit's own
-// controls: a spin edit is a spin box with a value, a minimum, a maximum and
-// a step, and says when its value changes.
+// controls: a form is a window named by its caption; a spin edit is a spin
+// box with a value, a minimum, a maximum and a step, and says when its value
+// changes.
 
 namespace tk {
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "accessible.h"
 #include "controls.h"
 
 namespace tk {
@@ -22,7 +23,7 @@ constexpr int kNominalFrameHeight = 22;
 
 } // namespace
 
-TForm::TForm() : QWidget(nullptr) {}
+TForm::TForm() : QWidget(nullptr) { InstallAccessibleControls(); }
 
 TForm::~TForm()
 {

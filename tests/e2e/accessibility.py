@@ -47,6 +47,8 @@ def by_name(app, name, role):
 
 
 EXPECTED = [
+    ("Palvoran - Control Panel", "frame"),
+    ("Orthographical Axonometry of Parametric Plane", "frame"),
     ("Start", "push button"),
     ("Exit", "push button"),
     ("x = (left)", "text"),
@@ -69,7 +71,7 @@ LABELS = [("x =", "x = (left)"), ("y =", "y = (lower)"),
 def check_names(app):
     for name, role in EXPECTED:
         node = by_name(app, name, role)
-        if role != "push button" and not node.description:
+        if role not in ("push button", "frame") and not node.description:
             raise Failure("%r has no description" % name)
     print("every control named, with its role: %d controls" % len(EXPECTED))
     for label, field in LABELS:
