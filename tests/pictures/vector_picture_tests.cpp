@@ -376,6 +376,26 @@ INSTANTIATE_TEST_SUITE_P(Windows, HiddenViewVector,
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });
 
+std::uint64_t Fnv1a(const std::string& bytes)
+{
+    std::uint64_t h = 0xcbf29ce484222325u;
+    for (const char c : bytes)
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    return h;
+}
+
+TEST(HiddenViewVector, SeeThroughFilesKeepTheirBytes)
+{
+    // Digests of the files the program wrote before the hidden views had
+    // a vector form.
+    DrawnPicture design(-1, 1, -1, 20, 30);
+    const VectorPicture vector = VectorPictureOf(*design.picture, design.recorder);
+    EXPECT_EQ(Fnv1a(SvgText(vector)), 0x4995e5ea91ef5781u);
+    EXPECT_EQ(Fnv1a(PdfBytes(vector)), 0x9a9b2c9103c45bf1u);
+    DrawnPicture zoomed(-0.3, 0.3, -0.3, 250, 10);
+    EXPECT_EQ(Fnv1a(SvgText(VectorPictureOf(*zoomed.picture, zoomed.recorder))), 0xe31878356bbc8e8fu);
+}
+
 TEST(HiddenViewVector, FilesCarryTheDashesAndTheOutline)
 {
     struct Expect {
