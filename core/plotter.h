@@ -11,12 +11,16 @@
 
 namespace core {
 
-// Sees every polyline handed to a plotter, before it is drawn.
+struct DecidedSegment;
+
+// Sees every polyline handed to a plotter, before it is drawn, and every
+// segment a hidden-line view draws (that view hands over no polylines).
 class PolylineObserver {
 public:
     virtual ~PolylineObserver() = default;
     virtual void Polyline(const PointArray& points, std::uint16_t count, std::uint8_t red, std::uint8_t green,
                           std::uint8_t blue, bool pen) = 0;
+    virtual void Decided(const DecidedSegment&) {}
 };
 
 class Plotter {

@@ -115,6 +115,9 @@ struct Scene {
     std::vector<std::uint16_t> zcell;
     int cell = 0; // the cell of the triangles being filled
     std::vector<std::uint8_t> mask;
+    // Told of every segment with its decisions, when the plotter has an observer.
+    PolylineObserver* observer = nullptr;
+    int penCurve = 0; // the curve of the pen segments being drawn
 
     bool Inside(std::int64_t c, std::int64_t r) const { return c >= 0 && c < width && r >= 0 && r < height; }
     bool Hidden(std::int64_t c, std::int64_t r, std::int64_t curveDepth, const Home& home) const
@@ -311,6 +314,41 @@ struct MeshSink {
     }
 };
 
+// The decisions of a one-pixel segment from mesh point p to q, step by step,
+// taken as MeshSink takes them, for the observer.
+void ReportMeshSegment(Scene& sc, int p, int q, std::int64_t phase, int curve, const Home& home)
+{
+    DecidedSegment segment;
+    segment.curve = curve;
+    segment.a = {sc.column[p], sc.row[p]};
+    segment.b = {sc.column[q], sc.row[q]};
+    segment.colour = kMeshColour;
+    segment.dashes = kMeshDashes;
+    segment.dashed = sc.visibility == Visibility::HiddenDashed;
+    segment.phase = phase;
+    const std::int64_t dx = std::int64_t{segment.b.x} - segment.a.x;
+    const std::int64_t dy = std::int64_t{segment.b.y} - segment.a.y;
+    const std::int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
+    segment.hidden.resize(static_cast<std::size_t>(steps) + 1);
+    // The walk goes from the left end; step t counts from a.
+    struct Sink {
+        std::vector<std::pair<std::int32_t, std::int32_t>> pixels;
+        std::int32_t Fetch(std::int32_t row) { return row; }
+        void Put(std::int32_t row, std::int32_t column) { pixels.emplace_back(column, row); }
+    } walk;
+    raster::WalkLine(segment.a, segment.b, walk);
+    const Wide range = static_cast<Wide>(sc.depth[q]) - sc.depth[p];
+    for (std::int64_t k = 0; k <= steps; ++k) {
+        const std::int64_t t = dx < 0 ? steps - k : k;
+        const std::int64_t depth =
+            steps > 0 ? static_cast<std::int64_t>(sc.depth[p] + FloorDiv<Wide>(range * t, steps))
+                      : sc.depth[p];
+        const auto [column, row] = walk.pixels[static_cast<std::size_t>(k)];
+        segment.hidden[static_cast<std::size_t>(t)] = sc.Hidden(column, row, depth, home);
+    }
+    sc.observer->Decided(segment);
+}
+
 void MeshCurve(Scene& sc, const int* nodes, bool alongU, int curve)
 {
     std::int64_t phase = 0;
@@ -326,9 +364,76 @@ void MeshCurve(Scene& sc, const int* nodes, bool alongU, int curve)
             MeshSink sink(sc, sc.depth[p], sc.depth[q], steps, dx < 0, phase, alongU, curve,
                           Touching(p / kPer, p % kPer, q / kPer, q % kPer));
             raster::WalkLine(a, b, sink);
+            if (sc.observer) [[unlikely]]
+                ReportMeshSegment(sc, p, q, phase, alongU ? kPer + curve : curve, sink.home);
         }
         phase = (phase + steps) % (kMeshDashes.on + kMeshDashes.off);
     }
+}
+
+// The decisions of a pen segment at its points a whole number of steps
+// along, for the observer: as PenSegment takes them for a pixel whose
+// nearest point that is.  Steps whose point lies further than the pen's
+// reach outside the picture draw nothing there and are not decided.
+void ReportPenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, DashPattern dashes,
+                      std::int64_t phase, const Home& home)
+{
+    DecidedSegment segment;
+    segment.curve = sc.penCurve;
+    segment.a = {static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y)};
+    segment.b = {static_cast<std::int32_t>(b.x), static_cast<std::int32_t>(b.y)};
+    segment.colour = colour;
+    segment.width = width;
+    segment.dashes = dashes;
+    segment.dashed = sc.visibility == Visibility::HiddenDashed;
+    segment.phase = phase;
+    const std::int64_t dx = b.x - a.x;
+    const std::int64_t dy = b.y - a.y;
+    const std::int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
+    const std::int64_t reach = width / 2 + 2;
+    // The steps whose point lies within reach of the picture on both axes.
+    std::int64_t tLo = 0;
+    std::int64_t tHi = steps;
+    const auto keep = [&](std::int64_t from, std::int64_t delta, std::int64_t lo, std::int64_t hi) {
+        if (steps == 0 || delta == 0) {
+            if (from < lo || from > hi)
+                tHi = -1;
+            return;
+        }
+        // from + delta t / steps within [lo - 1, hi + 1], taken generously.
+        Wide t0 = FloorDiv<Wide>(static_cast<Wide>(lo - 1 - from) * steps, delta < 0 ? -delta : delta);
+        Wide t1 = CeilDiv<Wide>(static_cast<Wide>(hi + 1 - from) * steps, delta < 0 ? -delta : delta);
+        if (delta < 0) {
+            const Wide low = -t1;
+            t1 = -t0;
+            t0 = low;
+        }
+        tLo = static_cast<std::int64_t>(std::max<Wide>(tLo, t0));
+        tHi = static_cast<std::int64_t>(std::min<Wide>(tHi, t1));
+    };
+    keep(a.x, dx, -reach, sc.width - 1 + reach);
+    keep(a.y, dy, -reach, sc.height - 1 + reach);
+    if (tLo <= tHi) {
+        segment.first = tLo;
+        segment.hidden.resize(static_cast<std::size_t>(tHi - tLo) + 1);
+        for (std::int64_t t = tLo; t <= tHi; ++t) {
+            std::int64_t cx = a.x;
+            std::int64_t cy = a.y;
+            std::int64_t depth = a.d;
+            if (steps > 0) {
+                cx = static_cast<std::int64_t>(a.x + RoundDiv(static_cast<Wide>(dx) * t, steps));
+                cy = static_cast<std::int64_t>(a.y + RoundDiv(static_cast<Wide>(dy) * t, steps));
+                depth =
+                    static_cast<std::int64_t>(a.d + FloorDiv<Wide>(static_cast<Wide>(b.d - a.d) * t, steps));
+            }
+            // Off the picture the pen's pixels on it decide for themselves:
+            // the nearest of them stands for them.
+            cx = std::clamp<std::int64_t>(cx, 0, sc.width - 1);
+            cy = std::clamp<std::int64_t>(cy, 0, sc.height - 1);
+            segment.hidden[static_cast<std::size_t>(t - tLo)] = sc.Hidden(cx, cy, depth, home);
+        }
+    }
+    sc.observer->Decided(segment);
 }
 
 // A pen segment of `width` as the pen draws it, each pixel decided at the
@@ -336,6 +441,8 @@ void MeshCurve(Scene& sc, const int* nodes, bool alongU, int curve)
 std::int64_t PenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, DashPattern dashes,
                         std::int64_t phase, const Home& home)
 {
+    if (sc.observer) [[unlikely]]
+        ReportPenSegment(sc, a, b, width, colour, dashes, phase, home);
     const std::int64_t period = dashes.on + dashes.off;
     const std::int64_t dx = b.x - a.x;
     const std::int64_t dy = b.y - a.y;
@@ -531,6 +638,7 @@ bool DrawHiddenView(Plotter& d, Visibility visibility)
     sc.width = std::min(d.ImageWidth(), bitmap.Width());
     sc.height = std::min(d.ImageHeight(), bitmap.Height());
     sc.visibility = visibility;
+    sc.observer = d.Observer;
     sc.margin = marginPixels < 0 ? std::min(MarginOf(d.ScaleX), MarginOf(d.ScaleY))
                                  : std::max(MarginOf(d.ScaleX), MarginOf(d.ScaleY));
     decisions.clear();
@@ -581,6 +689,7 @@ bool DrawHiddenView(Plotter& d, Visibility visibility)
     PixelPoint last{bitmap.Canvas().PenX(), bitmap.Canvas().PenY()};
     for (int b = 0; b < kBorderCount; ++b) {
         const int base = kMesh + b * kPer;
+        sc.penCurve = 2 * kPer + b;
         std::int64_t phase = 0;
         for (int k = 0; k + 1 < kPer; ++k) {
             // The mesh point the border sample k coincides with.
@@ -595,6 +704,7 @@ bool DrawHiddenView(Plotter& d, Visibility visibility)
             last = PixelPoint{sc.column[base + k + 1], sc.row[base + k + 1]};
         }
     }
+    sc.penCurve = kOutlineCurve;
     Outline(sc, view);
     LeaveAsDrawn(d, s, last);
     return true;

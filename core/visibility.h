@@ -38,9 +38,11 @@
 // the view direction times 2^30, cut towards zero; depths then kept in
 // units of 2^-24) before the rule is applied; everything after that is
 // integer arithmetic, so that every machine draws the same pixels.
+#include <cstdint>
 #include <vector>
 
 #include "bitmap.h"
+#include "geometry.h"
 #include "surface.h"
 
 namespace core {
@@ -59,6 +61,33 @@ struct DashPattern {
 inline constexpr DashPattern kMeshDashes{3, 3};
 inline constexpr DashPattern kBorderDashes{6, 4};
 inline constexpr DashPattern kOutlineDashes{5, 4};
+
+// A straight piece of a curve as a hidden-line view draws it, with the
+// decision at each of its steps, for whoever draws the view again in
+// another form (the vector pictures).  Steps count from `a` along the
+// longer axis, as the dashes do.  A one-pixel segment's step t is the pixel
+// the rasteriser writes there; a pen segment's step t is what its pixels
+// whose nearest point of the segment lies from t to t + 1 steps take, and
+// it is decided at the segment's point t steps along.  Told to the
+// plotter's observer, if it has one, in drawing order.
+struct DecidedSegment {
+    // 0 to 101: the mesh curves as DrawMesh draws them (constant u, then
+    // constant v); 102 to 105: the borders; 106: the outline.
+    int curve = 0;
+    PixelPoint a;
+    PixelPoint b;
+    TRgb colour;
+    int width = 1; // above 1: drawn with the pen
+    DashPattern dashes{};
+    bool dashed = false;    // hidden steps drawn in the dash pattern, else left out
+    std::int64_t phase = 0; // the dash pattern's step count at `a`
+    // hidden[t - first] for the steps t decided: all of a one-pixel segment
+    // (it has both ends inside the picture), the steps of a pen segment
+    // that lie near the picture.
+    std::int64_t first = 0;
+    std::vector<std::uint8_t> hidden;
+};
+inline constexpr int kOutlineCurve = 106;
 
 // After SetWorldWindow and SetAxonometry: draws the mesh, the borders and
 // the outline in the hidden-line view `visibility` and returns true, leaving

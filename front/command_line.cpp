@@ -364,10 +364,6 @@ std::optional<std::string> CheckCombination(const Words& words)
                FormatNames([](const PictureFormatRow& row) { return row.kind == PictureKind::Vector; },
                            "and") +
                " are sharp at any size";
-    if (render && c.visibility != core::Visibility::SeeThrough && format &&
-        RowOf(*format).kind == PictureKind::Vector)
-        return "option '--visibility' draws hidden lines in " + FormatNames(PictureKind::Raster) +
-               " pictures only";
     if (turntable && (!format || RowOf(*format).kind != PictureKind::Animation))
         return "option '--turntable' writes an animated " + FormatNames(PictureKind::Animation) +
                ": give a .gif file name";

@@ -101,14 +101,14 @@ void AddAxesPaths(VectorPicture& picture, const AxesFigure& figure)
 {
     if (!figure.valid)
         return;
-    VectorPath lines{kAxesColour, 2, {}};
+    VectorPath lines{kAxesColour, 2, {}, {}};
     for (const auto& stroke : AxesStrokes(figure))
         lines.runs.push_back({VectorPoint{double(Pixel(stroke[0].x)), double(Pixel(stroke[0].y))},
                               VectorPoint{double(Pixel(stroke[1].x)), double(Pixel(stroke[1].y))}});
     picture.paths.push_back(std::move(lines));
     // Halos and glyphs as rows of pixels: one-pixel lines with square caps
     // cover each row's first to last pixel, as in the raster.
-    VectorPath halos{kAxesHalo, 1, {}};
+    VectorPath halos{kAxesHalo, 1, {}, {}};
     for (const AxesLabel& label : figure.labels) {
         const AxesBox box = HaloOf(label);
         for (int y = box.top; y < box.bottom; ++y)
@@ -116,7 +116,7 @@ void AddAxesPaths(VectorPicture& picture, const AxesFigure& figure)
                 {VectorPoint{double(box.left), double(y)}, VectorPoint{double(box.right - 1), double(y)}});
     }
     picture.paths.push_back(std::move(halos));
-    VectorPath text{kAxesColour, 1, {}};
+    VectorPath text{kAxesColour, 1, {}, {}};
     for (const AxesLabel& label : figure.labels) {
         std::vector<std::pair<int, int>> pixels;
         ForEachTextPixel(label, [&pixels](int x, int y) { pixels.emplace_back(y, x); });

@@ -1,7 +1,9 @@
 #include "pictures/vector_picture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -19,6 +21,8 @@ void PolylineRecorder::Polyline(const PointArray& points, std::uint16_t count, s
          pen});
 }
 
+void PolylineRecorder::Decided(const core::DecidedSegment& segment) { decided_.push_back(segment); }
+
 namespace {
 
 // How far outside the picture a pen line is cut: a round cap of up to this
@@ -26,14 +30,14 @@ namespace {
 // stay small enough for any renderer's fixed-point arithmetic.
 constexpr double kPenMargin = 8;
 
-std::optional<std::pair<VectorPoint, VectorPoint>> Clip(PixelPoint a, PixelPoint b, double left, double top,
+std::optional<std::pair<VectorPoint, VectorPoint>> Clip(VectorPoint a, VectorPoint b, double left, double top,
                                                         double right, double bottom)
 {
     // Liang-Barsky: the parameter range of a + t (b - a) inside the box.
     const double ax = a.x;
     const double ay = a.y;
-    const double dx = static_cast<double>(b.x) - ax;
-    const double dy = static_cast<double>(b.y) - ay;
+    const double dx = b.x - ax;
+    const double dy = b.y - ay;
     double t0 = 0;
     double t1 = 1;
     const double p[4] = {-dx, dx, -dy, dy};
@@ -54,8 +58,7 @@ std::optional<std::pair<VectorPoint, VectorPoint>> Clip(PixelPoint a, PixelPoint
         return std::nullopt;
     // An end inside the box stays exactly where the mapping put it.
     const VectorPoint from = t0 == 0 ? VectorPoint{ax, ay} : VectorPoint{ax + t0 * dx, ay + t0 * dy};
-    const VectorPoint to = t1 == 1 ? VectorPoint{static_cast<double>(b.x), static_cast<double>(b.y)}
-                                   : VectorPoint{ax + t1 * dx, ay + t1 * dy};
+    const VectorPoint to = t1 == 1 ? b : VectorPoint{ax + t1 * dx, ay + t1 * dy};
     return std::make_pair(from, to);
 }
 
@@ -67,6 +70,111 @@ void Extend(std::vector<std::vector<VectorPoint>>& runs, bool& open, VectorPoint
         open = true;
     }
     runs.back().push_back(to);
+}
+
+std::optional<std::pair<VectorPoint, VectorPoint>> ClipPen(const VectorPicture& picture, VectorPoint a,
+                                                           VectorPoint b)
+{
+    return Clip(a, b, -kPenMargin, -kPenMargin, picture.width - 1 + kPenMargin,
+                picture.height - 1 + kPenMargin);
+}
+
+bool InDashes(std::int64_t step, core::DashPattern dashes)
+{
+    return step % (dashes.on + dashes.off) < dashes.on;
+}
+
+// One curve of a hidden-line view: the path of its visible runs, then a
+// dashed path for each hidden stretch of a segment.
+void AddDecidedCurve(VectorPicture& picture, const core::DecidedSegment* begin,
+                     const core::DecidedSegment* end)
+{
+    VectorPath solid{begin->colour, begin->width, {}, std::nullopt};
+    std::vector<VectorPath> dashed;
+    bool open = false;
+    for (const core::DecidedSegment* s = begin; s != end; ++s) {
+        const bool pen = s->width > 1;
+        const double dx = static_cast<double>(s->b.x) - s->a.x;
+        const double dy = static_cast<double>(s->b.y) - s->a.y;
+        const std::int64_t steps = static_cast<std::int64_t>(std::max(std::fabs(dx), std::fabs(dy)));
+        const auto at = [&](double t) {
+            return steps == 0 ? VectorPoint{static_cast<double>(s->a.x), static_cast<double>(s->a.y)}
+                              : VectorPoint{s->a.x + dx * t / steps, s->a.y + dy * t / steps};
+        };
+        // Steps not decided lie far outside the picture, where nothing shows.
+        const auto hidden = [&](std::int64_t t) {
+            const std::int64_t k = t - s->first;
+            return k >= 0 && k < static_cast<std::int64_t>(s->hidden.size()) &&
+                   s->hidden[static_cast<std::size_t>(k)];
+        };
+        // Step t's decision holds from t - 0.5 to t + 0.5: a one-pixel
+        // line's pixel there, the pen's pixels whose nearest point rounds
+        // to it (the pen's stop at the segment's ends).
+        const auto from = [&](std::int64_t t) { return pen ? std::max(t - 0.5, 0.0) : t - 0.5; };
+        const auto to = [&](std::int64_t t) {
+            return pen ? std::min(t + 0.5, static_cast<double>(steps)) : t + 0.5;
+        };
+        for (std::int64_t t0 = 0; t0 <= steps;) {
+            const bool h = hidden(t0);
+            std::int64_t t1 = t0;
+            while (t1 < steps && hidden(t1 + 1) == h)
+                ++t1;
+            // A segment of one pixel shows as a dot or not at all.
+            const bool dot = steps == 0 && h && s->dashed && InDashes(s->phase, s->dashes);
+            if (!h || dot) {
+                // A one-pixel line's square caps cover its end pixels.
+                const VectorPoint start = at(pen ? from(t0) : static_cast<double>(t0));
+                const VectorPoint end = at(pen ? to(t1) : static_cast<double>(t1));
+                if (pen) {
+                    const auto clipped = ClipPen(picture, start, end);
+                    if (clipped) {
+                        Extend(solid.runs, open, clipped->first, clipped->second);
+                    } else {
+                        open = false;
+                    }
+                } else {
+                    Extend(solid.runs, open, start, end);
+                }
+            } else {
+                open = false;
+                const double x0 = from(t0);
+                const double x1 = to(t1);
+                if (s->dashed && steps > 0 && x1 > x0) {
+                    const double unit = std::hypot(dx, dy) / static_cast<double>(steps);
+                    const std::int64_t period = s->dashes.on + s->dashes.off;
+                    // The raster's dash at step t covers, of a one-pixel
+                    // line, the pixel at t, from t - 0.5 on; of the pen, the
+                    // pixels whose nearest point lies from t to t + 1.
+                    const double shift = pen ? x0 - static_cast<double>(t0) : 0.0;
+                    double offset = (static_cast<double>((s->phase + t0) % period) + shift) * unit;
+                    VectorPoint start = at(x0);
+                    VectorPoint end = at(x1);
+                    if (pen) {
+                        const auto clipped = ClipPen(picture, start, end);
+                        if (!clipped) {
+                            t0 = t1 + 1;
+                            continue;
+                        }
+                        offset += std::hypot(clipped->first.x - start.x, clipped->first.y - start.y);
+                        start = clipped->first;
+                        end = clipped->second;
+                    }
+                    offset = std::fmod(offset, static_cast<double>(period) * unit);
+                    if (offset < 0)
+                        offset += static_cast<double>(period) * unit;
+                    dashed.push_back({s->colour,
+                                      s->width,
+                                      {{start, end}},
+                                      VectorDashes{s->dashes.on * unit, s->dashes.off * unit, offset}});
+                }
+            }
+            t0 = t1 + 1;
+        }
+    }
+    if (!solid.runs.empty())
+        picture.paths.push_back(std::move(solid));
+    for (VectorPath& path : dashed)
+        picture.paths.push_back(std::move(path));
 }
 
 } // namespace
@@ -93,8 +201,10 @@ VectorPicture VectorPictureOf(core::Plotter& plotter, const PolylineRecorder& re
             const PixelPoint a = pixels[i];
             const PixelPoint b = pixels[i + 1];
             if (line.pen) {
-                const auto clipped = Clip(a, b, -kPenMargin, -kPenMargin, picture.width - 1 + kPenMargin,
-                                          picture.height - 1 + kPenMargin);
+                const auto clipped =
+                    Clip({static_cast<double>(a.x), static_cast<double>(a.y)},
+                         {static_cast<double>(b.x), static_cast<double>(b.y)}, -kPenMargin, -kPenMargin,
+                         picture.width - 1 + kPenMargin, picture.height - 1 + kPenMargin);
                 if (clipped)
                     Extend(path.runs, open, clipped->first, clipped->second);
                 else
@@ -114,7 +224,33 @@ VectorPicture VectorPictureOf(core::Plotter& plotter, const PolylineRecorder& re
         if (!path.runs.empty())
             picture.paths.push_back(std::move(path));
     }
+    const std::vector<core::DecidedSegment>& decided = recorder.DecidedSegments();
+    for (std::size_t i = 0; i < decided.size();) {
+        std::size_t end = i;
+        while (end < decided.size() && decided[end].curve == decided[i].curve)
+            ++end;
+        AddDecidedCurve(picture, decided.data() + i, decided.data() + end);
+        i = end;
+    }
     return picture;
+}
+
+std::optional<VectorPicture> RedrawnVectorPicture(const VectorRedraw& view)
+{
+    core::OwnedPicture again(view.width, view.height);
+    again.X1 = view.x1;
+    again.X2 = view.x2;
+    again.Y1 = view.y1;
+    again.ClearImage(255, 255, 255);
+    PolylineRecorder recorder;
+    again.Observer = &recorder;
+    try {
+        core::DrawSurface(again, view.alfa, view.beta, view.options);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    again.Observer = nullptr;
+    return VectorPictureOf(again, recorder);
 }
 
 namespace {
@@ -139,6 +275,17 @@ std::string HexColour(core::TRgb c)
         text += kDigits[channel & 15];
     }
     return text;
+}
+
+// A length along a path (dashes): no half-pixel shift.
+std::string Length(double v)
+{
+    std::string s = rt::FixedText(v, 3);
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.')
+        s.pop_back();
+    return s == "-0" ? "0" : s;
 }
 
 std::string Fraction(std::uint8_t channel) { return rt::FixedText(channel / 255.0, 4); }
@@ -169,9 +316,13 @@ std::string SvgText(const VectorPicture& picture)
             for (std::size_t i = 1; i < run.size(); ++i)
                 d += "L" + Number(run[i].x) + " " + Number(run[i].y);
         }
+        const char* cap = path.dashes ? "butt" : Round(path) ? "round" : "square";
         svg += "<path d=\"" + d + "\" stroke=\"" + HexColour(path.colour) + "\" stroke-width=\"" +
-               rt::WholeText(path.width) + "\" stroke-linecap=\"" + (Round(path) ? "round" : "square") +
-               "\" stroke-linejoin=\"round\"/>\n";
+               rt::WholeText(path.width) + "\" stroke-linecap=\"" + cap + "\" stroke-linejoin=\"round\"";
+        if (path.dashes)
+            svg += " stroke-dasharray=\"" + Length(path.dashes->on) + " " + Length(path.dashes->off) +
+                   "\" stroke-dashoffset=\"" + Length(path.dashes->offset) + "\"";
+        svg += "/>\n";
     }
     svg += "</g>\n</svg>\n";
     return svg;
@@ -184,10 +335,21 @@ std::string PdfBytes(const VectorPicture& picture)
     // Page units are the picture's pixels, y flipped so that row 0 is on top.
     std::string content = "1 0 0 -1 0 " + h + " cm\n1 1 1 rg 0 0 " + w + " " + h + " re f\n0 0 " + w + " " +
                           h + " re W n\n1 j\n";
+    bool dashing = false;
     for (const VectorPath& path : picture.paths) {
         content += Fraction(path.colour.red) + " " + Fraction(path.colour.green) + " " +
                    Fraction(path.colour.blue) + " RG " + rt::WholeText(path.width) + " w " +
-                   (Round(path) ? "1" : "2") + " J\n";
+                   (path.dashes   ? "0"
+                    : Round(path) ? "1"
+                                  : "2") +
+                   " J";
+        if (path.dashes)
+            content += " [" + Length(path.dashes->on) + " " + Length(path.dashes->off) + "] " +
+                       Length(path.dashes->offset) + " d";
+        else if (dashing)
+            content += " [] 0 d";
+        dashing = path.dashes.has_value();
+        content += "\n";
         for (const auto& run : path.runs) {
             content += Number(run.front().x) + " " + Number(run.front().y) + " m\n";
             for (std::size_t i = 1; i < run.size(); ++i)

@@ -257,22 +257,17 @@ std::optional<std::string> PagePanel::Svg() const
     if (!drawn_->complete || drawn_->x1 != picture_.X1 || drawn_->x2 != picture_.X2 ||
         drawn_->y1 != picture_.Y1)
         return std::nullopt;
-    // The segments are not kept by the drawing shown: it is drawn again from
-    // its inputs, with its polylines recorded, into a picture of its own.
-    core::OwnedPicture again(core::kPictureWidth, core::kPictureHeight);
-    again.X1 = drawn_->x1;
-    again.X2 = drawn_->x2;
-    again.Y1 = drawn_->y1;
-    again.ClearImage(255, 255, 255);
-    PolylineRecorder recorder;
-    again.Observer = &recorder;
-    try {
-        core::DrawSurface(again, drawn_->angles.alfa, drawn_->angles.beta);
-    } catch (const std::exception&) {
+    const std::optional<VectorPicture> picture = RedrawnVectorPicture({core::kPictureWidth,
+                                                                       core::kPictureHeight,
+                                                                       drawn_->x1,
+                                                                       drawn_->x2,
+                                                                       drawn_->y1,
+                                                                       drawn_->angles.alfa,
+                                                                       drawn_->angles.beta,
+                                                                       {}});
+    if (!picture)
         return std::nullopt;
-    }
-    again.Observer = nullptr;
-    return SvgText(VectorPictureOf(again, recorder));
+    return SvgText(*picture);
 }
 
 } // namespace web

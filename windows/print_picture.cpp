@@ -35,7 +35,16 @@ void PaintVectorPicture(QPainter& painter, const VectorPicture& picture, const Q
     for (const VectorPath& path : picture.paths) {
         const bool round = path.width > 1;
         QPen pen(QColor(path.colour.red, path.colour.green, path.colour.blue), path.width, Qt::SolidLine,
-                 round ? Qt::RoundCap : Qt::SquareCap, Qt::RoundJoin);
+                 path.dashes ? Qt::FlatCap
+                 : round     ? Qt::RoundCap
+                             : Qt::SquareCap,
+                 Qt::RoundJoin);
+        if (path.dashes) {
+            // Qt counts dashes in pen widths.
+            const double width = path.width;
+            pen.setDashPattern({path.dashes->on / width, path.dashes->off / width});
+            pen.setDashOffset(path.dashes->offset / width);
+        }
         painter.setPen(pen);
         QPainterPath strokes;
         // Pixel centres are at half units.

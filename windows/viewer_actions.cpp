@@ -254,11 +254,7 @@ void ViewerActions::SavePictureAs()
         std::string failure;
         if (format && IsVector(*format)) {
             const std::optional<VectorPicture> vector = ShownVectorPicture();
-            if (panel_.Options.visibility != core::Visibility::SeeThrough)
-                failure = "cannot write " + Quoted(path) +
-                          ": vector pictures hold the see-through view only (choose \"See-through\" under "
-                          "\"Visibility\", or a raster picture)";
-            else if (!vector)
+            if (!vector)
                 failure =
                     "cannot write " + Quoted(path) +
                     ": the picture shown is not the whole drawing of the inputs (press Start, then save)";
@@ -289,33 +285,19 @@ void ViewerActions::CopyPicture()
 
 std::optional<VectorPicture> ViewerActions::ShownVectorPicture()
 {
-    // The hidden-line views have no vector form yet: they print as pixels.
-    if (panel_.Options.visibility != core::Visibility::SeeThrough)
-        return std::nullopt;
     // Before any drawing the picture is white: a page with no path.
     const std::optional<TControl_Panel::DrawnView>& drawn = panel_.LastDrawn();
     if (!drawn)
         return VectorPicture{view_.ImageWidth(), view_.ImageHeight(), {}};
     if (!panel_.ShowsDrawingOfInputs())
         return std::nullopt;
-    // The segments are not kept by the drawing shown: it is drawn again from
-    // its inputs, with its polylines recorded, into a picture of its own.
-    core::OwnedPicture again(view_.ImageWidth(), view_.ImageHeight());
-    again.X1 = drawn->x1;
-    again.X2 = drawn->x2;
-    again.Y1 = drawn->y1;
-    again.ClearImage(255, 255, 255);
-    PolylineRecorder recorder;
-    again.Observer = &recorder;
-    try {
-        core::DrawSurface(again, drawn->angles.alfa, drawn->angles.beta, panel_.Options);
-    } catch (const std::exception&) {
+    std::optional<VectorPicture> picture =
+        RedrawnVectorPicture({view_.ImageWidth(), view_.ImageHeight(), drawn->x1, drawn->x2, drawn->y1,
+                              drawn->angles.alfa, drawn->angles.beta, panel_.Options});
+    if (!picture)
         return std::nullopt;
-    }
-    again.Observer = nullptr;
-    VectorPicture picture = VectorPictureOf(again, recorder);
     if (const std::optional<AxesFigure> figure = ShownAxes())
-        AddAxesPaths(picture, *figure);
+        AddAxesPaths(*picture, *figure);
     return picture;
 }
 

@@ -4,7 +4,15 @@ one pixel of a stroke of its colour in the vector picture, and every
 stroke pixel of the vector picture within one pixel of a drawn pixel of
 its colour.
 
-    compare_vector.py DRAWN.ppm VECTOR.(png|ppm)
+    compare_vector.py [--at-pixel] [--allow=N] DRAWN.ppm VECTOR.(png|ppm)
+
+--at-pixel asks more of the one-pixel mesh lines, for their dashes: every
+mesh pixel away from other colours lies under a mesh stroke at that very
+pixel, so that a dash pattern shifted by one step fails.  --allow=N lets
+up to N pixels part in the one-pixel comparison (the hidden-line views
+decide a pen line's visibility pixel by pixel in the raster, step by step
+in the vector, so where the outline or a border turns hidden they may
+differ by a pixel more); the --at-pixel check allows none.
 
 A rasteriser blends a stroke with what lies under it where it covers a
 pixel in part; a pixel counts as a stroke of colour c where it is a blend
@@ -25,8 +33,9 @@ import pictures  # noqa: E402
 MIN_COVER = 0.3
 PURE_COVER = 0.6
 WHITE = (255, 255, 255)
-# The drawing's colours in the order it draws them: the mesh, then the borders.
-ORDER = [(200, 0, 0), (255, 0, 0), (0, 128, 0), (96, 0, 64), (160, 160, 0)]
+# The drawing's colours in the order it draws them: the mesh, the borders, then
+# the outline of the hidden-line views.
+ORDER = [(200, 0, 0), (255, 0, 0), (0, 128, 0), (96, 0, 64), (160, 160, 0), (0, 0, 0)]
 
 
 
@@ -79,8 +88,11 @@ def cover(pixel, colour, colours):
 
 
 def main():
-    w, h, drawn = rgb(pictures.read_ppm(sys.argv[1]))
-    path = sys.argv[2]
+    options = [a for a in sys.argv[1:] if a.startswith("--")]
+    files = [a for a in sys.argv[1:] if not a.startswith("--")]
+    allow = max([int(a.split("=", 1)[1]) for a in options if a.startswith("--allow=")] + [0])
+    w, h, drawn = rgb(pictures.read_ppm(files[0]))
+    path = files[1]
     vw, vh, vector = rgb(pictures.read_png(path) if path.endswith(".png") else pictures.read_ppm(path))
     if (vw, vh) != (w, h):
         print("FAIL: the vector picture is %d x %d, not %d x %d" % (vw, vh, w, h))
@@ -118,9 +130,32 @@ def main():
     stray = [(i, c) for c in colours for i in pure[c] if not drawn_near(i, c)]
     print("%d drawn pixels in %d colours; %d without a stroke near them, %d stroke pixels without a drawn one"
           % (sum(len(v) for v in drawn_at.values()), len(colours), len(missing), len(stray)))
-    for i, c in (missing + stray)[:10]:
+    faults = missing + stray
+    allowed = len(faults) <= allow
+    uncovered = []
+    if "--at-pixel" in options:
+        # Dashes: a stroke within one pixel would let a dash pattern shifted
+        # by a step pass; here each drawn pixel must be under a stroke of
+        # its colour itself.  Where colours meet the blends are not told
+        # apart: only pixels whose neighbours are all of their colour or
+        # white are asked.  The pens' lines are three and two pixels wide,
+        # and rasterisers thin their edges differently: the one-pixel
+        # mesh is asked.
+        def alone(i, c):
+            x, y = i % w, i // w
+            return all(drawn[(y + dy) * w + x + dx] in (c, WHITE)
+                       for dx in (-1, 0, 1) for dy in (-1, 0, 1)
+                       if 0 <= x + dx < w and 0 <= y + dy < h)
+        mesh = ORDER[0]
+        asked = [i for i in drawn_at.get(mesh, ()) if alone(i, mesh)]
+        uncovered = [(i, mesh) for i in asked if i not in strokes[mesh]]
+        print("%d mesh pixels away from other colours; %d without a mesh stroke over them"
+              % (len(asked), len(uncovered)))
+    if faults and allowed:
+        print("  %d allowed (--allow=%d)" % (len(faults), allow))
+    for i, c in (faults + uncovered)[:10]:
         print("  at %d, %d: colour %s" % (i % w, i // w, c))
-    return 0 if not missing and not stray else 1
+    return 0 if allowed and not uncovered else 1
 
 
 if __name__ == "__main__":

@@ -11,7 +11,8 @@ struct DrawnPicture {
     PolylineRecorder recorder;
 
     // Throws the run time's errors as the drawing raises them.
-    DrawnPicture(double x1, double x2, double y1, double alfa, double beta, bool record = true)
+    DrawnPicture(double x1, double x2, double y1, double alfa, double beta, bool record = true,
+                 core::Visibility visibility = core::Visibility::SeeThrough)
     {
         core::OwnedPicture& p = *picture;
         p.X1 = x1;
@@ -21,7 +22,7 @@ struct DrawnPicture {
         p.ClearImage(255, 255, 255);
         if (record)
             p.Observer = &recorder;
-        core::DrawSurface(p, alfa, beta);
+        core::DrawSurface(p, alfa, beta, {core::kDefaultDrawingPath, visibility});
         p.Observer = nullptr;
     }
 };

@@ -214,4 +214,228 @@ TEST(VectorPicture, PdfCrossReferencePointsAtEveryObject)
     EXPECT_NE(pdf.find("0.6275 0.6275 0.0000 RG 3 w 1 J"), std::string::npos);
 }
 
+// The hidden-line views.
+
+const core::TRgb kWhite{255, 255, 255};
+
+struct ViewCase {
+    const char* name;
+    core::Visibility visibility;
+};
+const ViewCase kHiddenViews[] = {{"Dashed", core::Visibility::HiddenDashed},
+                                 {"Removed", core::Visibility::HiddenRemoved}};
+
+// The pixels a one-pixel path stands for: at each whole step of its longer
+// axis, where its dashes (if any) are on, the pixel the line passes
+// through; where it passes midway between two, either may be the raster's.
+struct Sampled {
+    PixelSet sure;
+    PixelSet either;
+};
+
+void Sample(const VectorPath& path, Sampled& out)
+{
+    const double period = path.dashes ? path.dashes->on + path.dashes->off : 0;
+    for (const auto& run : path.runs)
+        for (std::size_t i = 0; i + 1 < run.size(); ++i) {
+            const VectorPoint p = run[i];
+            const VectorPoint q = run[i + 1];
+            const bool alongX = std::fabs(q.x - p.x) >= std::fabs(q.y - p.y);
+            const double from = alongX ? p.x : p.y;
+            const double to = alongX ? q.x : q.y;
+            const double length = std::hypot(q.x - p.x, q.y - p.y);
+            for (double m = std::ceil(std::fmin(from, to) - 1e-9); m <= std::fmax(from, to) + 1e-9; ++m) {
+                const double f = to == from ? 0 : (m - from) / (to - from);
+                if (path.dashes && std::fmod(f * length + path.dashes->offset, period) >= path.dashes->on)
+                    continue;
+                const double minor = alongX ? p.y + f * (q.y - p.y) : p.x + f * (q.x - p.x);
+                const auto pixel = [&](double v) {
+                    return alongX ? std::make_pair(static_cast<int>(m), static_cast<int>(v))
+                                  : std::make_pair(static_cast<int>(v), static_cast<int>(m));
+                };
+                if (std::fabs(minor - std::floor(minor) - 0.5) < 1e-6) {
+                    out.either.insert(pixel(std::floor(minor)));
+                    out.either.insert(pixel(std::ceil(minor)));
+                } else {
+                    out.sure.insert(pixel(std::floor(minor + 0.5)));
+                }
+            }
+        }
+}
+
+// Mesh pixels of the raster that no mesh path stands for, and pixels a
+// mesh path stands for that the raster left white.
+std::pair<std::size_t, std::size_t> MeshMismatches(const VectorPicture& vector, const core::TBitmap& bitmap)
+{
+    Sampled sampled;
+    for (const VectorPath& path : vector.paths)
+        if (path.width == 1)
+            Sample(path, sampled);
+    std::size_t missing = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+            if (PixelAt(bitmap, x, y) == kMesh && !sampled.sure.count({x, y}) &&
+                !sampled.either.count({x, y}))
+                ++missing;
+    std::size_t stray = 0;
+    for (const auto& [x, y] : sampled.sure)
+        if (PixelAt(bitmap, x, y) == kWhite)
+            ++stray;
+    return {missing, stray};
+}
+
+class HiddenViewVector : public testing::TestWithParam<std::tuple<Case, ViewCase>> {};
+
+TEST_P(HiddenViewVector, MeshRunsAndDashesFallOnTheRastersPixels)
+{
+    const auto& [c, view] = GetParam();
+    DrawnPicture drawn(c.x1, c.x2, c.y1, c.alfa, c.beta, true, view.visibility);
+    const VectorPicture vector = VectorPictureOf(*drawn.picture, drawn.recorder);
+    const auto [missing, stray] = MeshMismatches(vector, drawn.picture->Bitmap());
+    EXPECT_EQ(missing, 0u);
+    EXPECT_EQ(stray, 0u);
+
+    std::size_t dashed = 0;
+    for (const VectorPath& path : vector.paths)
+        dashed += path.dashes ? 1 : 0;
+    if (view.visibility == core::Visibility::HiddenRemoved) {
+        EXPECT_EQ(dashed, 0u);
+        return;
+    }
+    bool hidden = false;
+    for (const core::DecidedSegment& segment : drawn.recorder.DecidedSegments())
+        for (const std::uint8_t h : segment.hidden)
+            hidden = hidden || (h && segment.width == 1);
+    if (!hidden)
+        return; // this window shows no hidden mesh pixel
+    EXPECT_GT(dashed, 0u);
+    // The same dashes one step along fail: the check sees the phase.
+    VectorPicture shifted = vector;
+    for (VectorPath& path : shifted.paths)
+        if (path.dashes && path.width == 1)
+            path.dashes->offset += path.dashes->on / core::kMeshDashes.on;
+    const auto [shiftedMissing, shiftedStray] = MeshMismatches(shifted, drawn.picture->Bitmap());
+    EXPECT_GT(shiftedMissing, 0u);
+    EXPECT_GT(shiftedStray, 0u);
+}
+
+TEST_P(HiddenViewVector, OutlineIsAPathOfItsOwnCoveringItsPixels)
+{
+    const auto& [c, view] = GetParam();
+    DrawnPicture drawn(c.x1, c.x2, c.y1, c.alfa, c.beta, true, view.visibility);
+    const VectorPicture vector = VectorPictureOf(*drawn.picture, drawn.recorder);
+    const core::TBitmap& bitmap = drawn.picture->Bitmap();
+    // The outline comes last: its visible runs, then its dashes.
+    std::vector<const VectorPath*> outline;
+    for (const VectorPath& path : vector.paths)
+        if (path.colour == core::kOutlineColour) {
+            EXPECT_EQ(path.width, core::kOutlinePenWidth);
+            outline.push_back(&path);
+        } else {
+            EXPECT_TRUE(outline.empty()) << "a path after the outline";
+        }
+    // Every outline pixel lies within the pen's reach of a drawn stretch of
+    // an outline path, on a solid run or where its dashes are on, and a
+    // pixel more where it turns hidden (the raster decides each pixel, the
+    // vector each step).
+    std::size_t pixels = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            if (PixelAt(bitmap, x, y) != core::kOutlineColour)
+                continue;
+            ++pixels;
+            double nearest = INFINITY;
+            for (const VectorPath* path : outline)
+                for (const auto& run : path->runs)
+                    for (std::size_t k = 0; k + 1 < run.size(); ++k) {
+                        if (!path->dashes) {
+                            nearest = std::fmin(nearest, DistanceToSegment(x, y, run[k], run[k + 1]));
+                            continue;
+                        }
+                        const double length = std::hypot(run[k + 1].x - run[k].x, run[k + 1].y - run[k].y);
+                        const double period = path->dashes->on + path->dashes->off;
+                        for (double s = 0; s <= length; s += 0.25)
+                            if (std::fmod(s + path->dashes->offset, period) < path->dashes->on) {
+                                const double f = length == 0 ? 0 : s / length;
+                                const VectorPoint p{run[k].x + f * (run[k + 1].x - run[k].x),
+                                                    run[k].y + f * (run[k + 1].y - run[k].y)};
+                                nearest = std::fmin(nearest, std::hypot(x - p.x, y - p.y));
+                            }
+                    }
+            EXPECT_LE(nearest, 3.0) << "outline pixel " << x << ", " << y;
+        }
+    if (pixels > 0) {
+        ASSERT_FALSE(outline.empty());
+        EXPECT_FALSE(outline.front()->dashes) << "the outline's visible runs come first, as one path";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, HiddenViewVector,
+                         testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(kHiddenViews)),
+                         [](const testing::TestParamInfo<std::tuple<Case, ViewCase>>& info) {
+                             return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
+
+std::uint64_t Fnv1a(const std::string& bytes)
+{
+    std::uint64_t h = 0xcbf29ce484222325u;
+    for (const char c : bytes)
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    return h;
+}
+
+TEST(HiddenViewVector, SeeThroughFilesKeepTheirBytes)
+{
+    // Digests of the files the program wrote before the hidden views had
+    // a vector form.
+    DrawnPicture design(-1, 1, -1, 20, 30);
+    const VectorPicture vector = VectorPictureOf(*design.picture, design.recorder);
+    EXPECT_EQ(Fnv1a(SvgText(vector)), 0x4995e5ea91ef5781u);
+    EXPECT_EQ(Fnv1a(PdfBytes(vector)), 0x9a9b2c9103c45bf1u);
+    DrawnPicture zoomed(-0.3, 0.3, -0.3, 250, 10);
+    EXPECT_EQ(Fnv1a(SvgText(VectorPictureOf(*zoomed.picture, zoomed.recorder))), 0xe31878356bbc8e8fu);
+}
+
+TEST(HiddenViewVector, FilesCarryTheDashesAndTheOutline)
+{
+    struct Expect {
+        core::Visibility visibility;
+        bool dashes;
+        bool outline;
+    };
+    for (const Expect& e : {Expect{core::Visibility::SeeThrough, false, false},
+                            Expect{core::Visibility::HiddenDashed, true, true},
+                            Expect{core::Visibility::HiddenRemoved, false, true}}) {
+        SCOPED_TRACE(static_cast<int>(e.visibility));
+        DrawnPicture drawn(-1, 1, -1, 35, 25, true, e.visibility);
+        const VectorPicture vector = VectorPictureOf(*drawn.picture, drawn.recorder);
+        std::size_t dashed = 0;
+        for (const VectorPath& path : vector.paths)
+            dashed += path.dashes ? 1 : 0;
+        const std::string svg = SvgText(vector);
+        const std::string pdf = PdfBytes(vector);
+        std::size_t svgDashes = 0;
+        for (std::size_t at = svg.find("stroke-dasharray"); at != std::string::npos;
+             at = svg.find("stroke-dasharray", at + 1))
+            ++svgDashes;
+        EXPECT_EQ(svgDashes, dashed);
+        EXPECT_EQ(dashed > 0, e.dashes);
+        const std::regex pdfDash(R"(\[[0-9.]+ [0-9.]+\] [0-9.]+ d\n)");
+        const auto pdfDashes = static_cast<std::size_t>(
+            std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), pdfDash), std::sregex_iterator()));
+        EXPECT_EQ(pdfDashes, dashed);
+        // A solid path after a dashed one is solid again.
+        EXPECT_EQ(pdf.find("[] 0 d") != std::string::npos, e.dashes);
+        EXPECT_EQ(svg.find("stroke=\"#000000\" stroke-width=\"2\" stroke-linecap=\"round\"") !=
+                      std::string::npos,
+                  e.outline);
+        EXPECT_EQ(pdf.find("0.0000 0.0000 0.0000 RG 2 w 1 J\n") != std::string::npos, e.outline);
+        if (e.dashes) {
+            EXPECT_NE(svg.find("stroke=\"#c80000\" stroke-width=\"1\" stroke-linecap=\"butt\""),
+                      std::string::npos);
+            EXPECT_NE(pdf.find("0.7843 0.0000 0.0000 RG 1 w 0 J ["), std::string::npos);
+        }
+    }
+}
+
 } // namespace
