@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <exception>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "runtime/float_error.h"
 #include "runtime/number_text.h"
 
 void PolylineRecorder::Polyline(const PointArray& points, std::uint16_t count, std::uint8_t red,
@@ -244,9 +244,11 @@ std::optional<VectorPicture> RedrawnVectorPicture(const VectorRedraw& view)
     again.ClearImage(255, 255, 255);
     PolylineRecorder recorder;
     again.Observer = &recorder;
+    // Only the drawing's own errors mean "not the whole drawing"; running
+    // out of memory goes on to the caller's guard, which says so.
     try {
         core::DrawSurface(again, view.alfa, view.beta, view.options);
-    } catch (const std::exception&) {
+    } catch (const rt::FloatError&) {
         return std::nullopt;
     }
     again.Observer = nullptr;

@@ -83,7 +83,8 @@ VectorPicture VectorPictureOf(core::Plotter& plotter, const PolylineRecorder& re
 
 // The view window's picture (or the page's), drawn again from its inputs
 // into a picture of its own with its segments recorded, as vector paths:
-// the drawing does not keep them.  None when the drawing raises.
+// the drawing does not keep them.  None when the drawing raises one of the
+// arithmetic errors.
 struct VectorRedraw {
     int width = 0;
     int height = 0;
