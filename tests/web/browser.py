@@ -45,6 +45,8 @@ WINDOWS = [
     ("off centre", ("0", "2", "0.5")),
     ("tiny", ("-0.01", "0.01", "-0.01")),
 ]
+# Browsers that share the input sets out.
+SESSIONS = int(os.environ.get("PALVORAN_BROWSER_SESSIONS", "3"))
 ANGLES = [("20", "30"), ("35", "25"), ("1", "1"), ("89", "89"), ("45", "60"), ("5", "85"),
           ("120", "30"), ("-30", "45"), ("200", "10"), ("60", "100")]
 # Texts of one field, each typed into x1 (or y1) with the others at the design.
@@ -147,6 +149,7 @@ def negative_controls(page, binary, work):
     page.js("const c = document.getElementById('picture').getContext('2d');"
             "c.fillStyle = 'rgb(1,2,3)'; c.fillRect(250, 252, 1, 1);")
     pixels = page.pixels()
+    expect(pixels == page.image_data_pixels(), "the canvas read back as a PNG is not its getImageData")
     expect(pd.differing_pixels(pixels, expected) == 1, "the changed pixel was not seen as one pixel")
     try:
         check_case("damaged", pixels, expected, "", message)
@@ -346,43 +349,96 @@ def heap_steady(page):
     print("10,000 redraws: the WebAssembly heap stays at %d bytes" % first)
 
 
+def run_table(page_path, binary, work, run):
+    """The input sets, shared out among SESSIONS browsers of their own
+    (separate profiles: nothing one does reaches another), which wait for
+    the page mostly, not for the processor.  Returns the browsers, to have
+    their consoles read."""
+    table = cases()
+    queue = list(enumerate(table))
+    lock = threading.Lock()
+    done = [0]
+    failed = [0]
+    started = time.time()
+    drivers = []
+
+    def session(number):
+        folder = os.path.join(work, "session-%d" % number)
+        os.makedirs(folder, exist_ok=True)
+        driver = pd.start_browser(os.path.join(folder, "chromium"))
+        with lock:
+            drivers.append(driver)
+        page = pd.Page(driver, "file://" + os.path.abspath(page_path))
+        while True:
+            with lock:
+                if not queue:
+                    return
+                _, case = queue.pop(0)
+            ok = run(case[0], lambda: check_case(case[0], *run_case(page, binary, folder, case)))
+            with lock:
+                done[0] += 1
+                failed[0] += 0 if ok else 1
+                if done[0] % 50 == 0:
+                    print("%d input sets in %.0f s" % (done[0], time.time() - started), flush=True)
+
+    threads = [threading.Thread(target=run, args=("browser %d" % n, session, n)) for n in range(SESSIONS)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    expect(done[0] == len(table), "%d of %d input sets were run" % (done[0], len(table)))
+    print("%d input sets in %d browsers: %d as --render draws and prints them"
+          % (len(table), SESSIONS, len(table) - failed[0]))
+    return drivers
+
+
 def main():
     page_path, binary, work = sys.argv[1:4]
     driver = pd.start_browser(os.path.join(work, "chromium"))
+    drivers = [driver]
     passed, failures = 0, []
+    lock = threading.Lock()
 
     def run(name, body, *args):
         nonlocal passed
         try:
             body(*args)
-            passed += 1
+            with lock:
+                passed += 1
+            return True
         except pd.Failure as failure:
-            failures.append("%s: %s" % (name, failure))
-            print("FAILED: %s" % failure)
+            with lock:
+                failures.append("%s: %s" % (name, failure))
+                print("FAILED: %s: %s" % (name, failure), flush=True)
+            return False
+        except Exception as error:
+            # A browser that went away fails its input set, not the others.
+            with lock:
+                failures.append("%s: %r" % (name, error))
+                print("FAILED: %s: %r" % (name, error), flush=True)
+            return False
 
     try:
         page = pd.Page(driver, "file://" + os.path.abspath(page_path))
         run("negative controls", negative_controls, page, binary, work)
-        table = cases()
-        before = len(failures)
-        started = time.time()
-        for number, case in enumerate(table, 1):
-            run(case[0], lambda: check_case(case[0], *run_case(page, binary, work, case)))
-            if number % 50 == 0:
-                print("%d input sets in %.0f s" % (number, time.time() - started), flush=True)
-        print("%d input sets: %d as --render draws and prints them" % (len(table), len(table) - (len(failures) - before)))
+        try:
+            drivers += run_table(page_path, binary, work, run)
+        except pd.Failure as failure:
+            failures.append("input sets: %s" % failure)
+            print("FAILED: %s" % failure)
         run("interactions", interactions, driver, page, binary, work)
         run("pixel ratios", pixel_ratios, driver, page, binary, work)
         run("served", served, driver, page_path, binary, work)
         run("heap", heap_steady, page)
 
         def console():
-            errors = page.console_errors()
+            errors = [e for d in drivers for e in pd.Page(d, "").console_errors()]
             expect(not errors, "errors reached the browser's console: %s" % errors)
-            print("nothing reached the browser's console")
+            print("nothing reached the browsers' consoles")
         run("console", console)
     finally:
-        driver.quit()
+        for d in drivers:
+            d.quit()
     print("%d passed, %d failed" % (passed, len(failures)))
     return 1 if failures else 0
 

@@ -4,11 +4,14 @@ reports; reads back the canvas's pixels and the reports shown, and draws
 the reference with `palvoran --render`.  Shared by the browser stage and
 the page's benchmark."""
 import base64
+import io
 import os
 import subprocess
 import time
 
+from PIL import Image
 from selenium import webdriver
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -66,7 +69,8 @@ class Page:
         return self.d.find_element(By.ID, name)
 
     def text(self, name):
-        return self.field(name).get_attribute("value")
+        # What get_attribute("value") gives, without its injected script.
+        return self.js("return document.getElementById(arguments[0]).value", name)
 
     def report_open(self):
         """Whether a report is up, once those raised have come up."""
@@ -82,11 +86,17 @@ class Page:
     def reports(self):
         return self.js("return window.palvoran.reports.slice()")
 
+    def click(self, element):
+        """A click of the mouse in the element's middle, as a user makes it
+        (one round trip: WebElement.click also waits for navigations the
+        page never starts)."""
+        ActionChains(self.d, duration=0).click(element).perform()
+
     def dismiss(self):
         """Presses OK on a report that is up; returns whether one was."""
         if not self.report_open():
             return False
-        self.d.find_element(By.ID, "report-ok").click()
+        self.click(self.d.find_element(By.ID, "report-ok"))
         expect(not self.report_open(), "the report stayed open after OK")
         return True
 
@@ -95,7 +105,7 @@ class Page:
         (each report a key brings up is dismissed, as a user would before
         typing on); then leaves the field by Tab when `leave`."""
         field = self.field(name)
-        field.click()
+        self.click(field)
         field.send_keys(Keys.CONTROL, "a")
         if text == "":
             field.send_keys(Keys.DELETE)
@@ -106,18 +116,29 @@ class Page:
                 field.send_keys(text)
         else:
             for c in text:
-                self.field(name).send_keys(c)
+                field.send_keys(c)
                 self.dismiss()
         if leave:
-            self.field(name).send_keys(Keys.TAB)
+            field.send_keys(Keys.TAB)
             self.dismiss()
 
     def press_start(self):
-        self.d.find_element(By.ID, "start").click()
+        self.click(self.d.find_element(By.ID, "start"))
         self.dismiss()
 
     def pixels(self):
-        """The canvas's pixels as RGB bytes, rows from the top."""
+        """The canvas's pixels as RGB bytes, rows from the top, the alpha
+        left out.  Read back as a PNG: a fiftieth of the bytes through the
+        driver that the raw pixels take (the browser stage checks it
+        against image_data_pixels)."""
+        url = self.js("return document.getElementById('picture').toDataURL('image/png')")
+        expect(url.startswith("data:image/png;base64,"), "the canvas gave no PNG: %r" % url[:40])
+        image = Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1])))
+        expect(image.size == (WIDTH, HEIGHT), "the canvas is %dx%d" % image.size)
+        return image.convert("RGBA").convert("RGB").tobytes()
+
+    def image_data_pixels(self):
+        """The same pixels through getImageData, byte by byte."""
         data = self.js("""
             const c = document.getElementById('picture');
             const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
@@ -145,9 +166,10 @@ def read_ppm(path):
     return parts[3]
 
 
-def render(binary, options, work):
-    """`palvoran --render` of the options: (RGB bytes or None, the message printed)."""
-    out = os.path.join(work, "reference.ppm")
+def render(binary, options, work, name="reference"):
+    """`palvoran --render` of the options: (RGB bytes or None, the message
+    printed); the picture goes to NAME.ppm in WORK."""
+    out = os.path.join(work, name + ".ppm")
     if os.path.exists(out):
         os.remove(out)
     args = [binary, "--render", out]
