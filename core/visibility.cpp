@@ -65,7 +65,11 @@ T CeilDiv(T a, T b) // b > 0
 }
 
 // The nearest integer to a / b (b > 0), a half upwards.
-Wide RoundDiv(Wide a, Wide b) { return FloorDiv<Wide>(2 * a + b, 2 * b); }
+template <class T>
+T RoundDiv(T a, T b)
+{
+    return FloorDiv<T>(2 * a + b, 2 * b);
+}
 
 bool InDashes(std::int64_t step, DashPattern dashes)
 {
@@ -114,11 +118,16 @@ struct Scene {
     // The cell (i * 50 + j) of the triangle each depth came from.
     std::vector<std::uint16_t> zcell;
     int cell = 0; // the cell of the triangles being filled
+    // The rows of zbuf in use.
+    std::int64_t zTop = 0;
+    std::int64_t zBottom = -1;
     std::vector<std::uint8_t> mask;
 
     bool Inside(std::int64_t c, std::int64_t r) const { return c >= 0 && c < width && r >= 0 && r < height; }
     bool Hidden(std::int64_t c, std::int64_t r, std::int64_t curveDepth, const Home& home) const
     {
+        if (r < zTop || r > zBottom)
+            return false;
         const std::size_t at =
             static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c);
         const std::int32_t surface = zbuf[at];
@@ -159,9 +168,11 @@ struct Vertex {
 
 // The depth buffer: every triangle's depth at each pixel centre it covers,
 // the largest kept.  The depth at a centre is exact, rounded down: the
-// numerator of the plane's value is stepped along the row with its
-// quotient and remainder.  T holds every product: 64 bits for triangles
-// near the picture, 128 beyond.
+// plane's numerator is kept as a quotient and a remainder of the doubled
+// area and stepped by additions.  The run of covered centres in each row is
+// found by walking its ends from the previous row's, so that a triangle
+// costs three divisions however many rows it spans.  T holds every
+// product: 64 bits for triangles near the picture, 128 beyond.
 template <class T>
 void FillTriangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2, std::int64_t area)
 {
@@ -172,52 +183,123 @@ void FillTriangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2, std::int64_t area)
     if (yLo > yHi || xLo > xHi)
         return;
     // Edge i runs between the two vertices other than vertex i; its value
-    // at (x, y) is alpha_i(y) + beta_i x, the weight of vertex i's depth.
+    // at (x, y) grows by beta[i] along a row and by gamma[i] down a column,
+    // and is the weight of vertex i's depth: not negative on the
+    // triangle's side.  Edges with beta > 0 bound a row's run on the left,
+    // those with beta < 0 on the right.
     const Vertex from[3] = {v1, v2, v0};
     const Vertex to[3] = {v2, v0, v1};
     const std::int64_t weightDepth[3] = {v0.d, v1.d, v2.d};
     std::int64_t beta[3];
+    std::int64_t gamma[3];
+    std::int64_t left[3];  // the edges' values at (lo, y)
+    std::int64_t right[3]; // and at (hi, y)
     T gradient = 0;
+    T rowGradient = 0;
+    T numerator = 0;
     for (int i = 0; i < 3; ++i) {
         beta[i] = -(to[i].y - from[i].y);
+        gamma[i] = to[i].x - from[i].x;
+        left[i] = gamma[i] * (yLo - from[i].y) + beta[i] * (xLo - from[i].x);
+        right[i] = left[i] + beta[i] * (xHi - xLo);
         gradient += static_cast<T>(beta[i]) * weightDepth[i];
+        rowGradient += static_cast<T>(gamma[i]) * weightDepth[i];
+        numerator += static_cast<T>(left[i]) * weightDepth[i];
     }
     const T stepQuotient = FloorDiv<T>(gradient, area);
     const T stepRest = gradient - stepQuotient * area;
-    for (std::int64_t y = yLo; y <= yHi; ++y) {
-        std::int64_t lo = xLo;
-        std::int64_t hi = xHi;
-        std::int64_t alpha[3];
-        for (int i = 0; i < 3 && lo <= hi; ++i) {
-            alpha[i] = (to[i].x - from[i].x) * (y - from[i].y) + (to[i].y - from[i].y) * from[i].x;
-            if (beta[i] > 0)
-                lo = std::max(lo, CeilDiv<std::int64_t>(-alpha[i], beta[i]));
-            else if (beta[i] < 0)
-                hi = std::min(hi, FloorDiv<std::int64_t>(alpha[i], -beta[i]));
-            else if (alpha[i] < 0)
-                hi = lo - 1;
-        }
-        if (lo > hi)
-            continue;
-        T numerator = gradient * lo;
+    const T rowQuotient = FloorDiv<T>(rowGradient, area);
+    const T rowRest = rowGradient - rowQuotient * area;
+    // The depth at (lo, y).
+    T q = FloorDiv<T>(numerator, area);
+    T r = numerator - q * area;
+    const auto leftHolds = [&](const std::int64_t* e) {
+        return (beta[0] <= 0 || e[0] >= 0) && (beta[1] <= 0 || e[1] >= 0) && (beta[2] <= 0 || e[2] >= 0);
+    };
+    const auto rightHolds = [&](const std::int64_t* e) {
+        return (beta[0] >= 0 || e[0] >= 0) && (beta[1] >= 0 || e[1] >= 0) && (beta[2] >= 0 || e[2] >= 0);
+    };
+    const auto stepLeftEnd = [&](int by) {
         for (int i = 0; i < 3; ++i)
-            numerator += static_cast<T>(alpha[i]) * weightDepth[i];
-        T q = FloorDiv<T>(numerator, area);
-        T r = numerator - q * area;
-        std::int32_t* cell = sc.zbuf.data() + y * sc.width;
-        std::uint16_t* owner = sc.zcell.data() + y * sc.width;
-        const std::uint16_t home = static_cast<std::uint16_t>(sc.cell);
-        for (std::int64_t x = lo; x <= hi; ++x) {
-            const std::int32_t depth = static_cast<std::int32_t>(q);
-            if (depth > cell[x]) {
-                cell[x] = depth;
-                owner[x] = home;
-            }
+            left[i] += by * beta[i];
+        if (by > 0) {
             q += stepQuotient;
             r += stepRest;
             if (r >= area) {
                 r -= area;
                 ++q;
+            }
+        } else {
+            q -= stepQuotient;
+            r -= stepRest;
+            if (r < 0) {
+                r += area;
+                --q;
+            }
+        }
+    };
+    std::int64_t lo = xLo;
+    std::int64_t hi = xHi;
+    const std::uint16_t home = static_cast<std::uint16_t>(sc.cell);
+    for (std::int64_t y = yLo; y <= yHi; ++y) {
+        if (y > yLo) {
+            for (int i = 0; i < 3; ++i) {
+                left[i] += gamma[i];
+                right[i] += gamma[i];
+            }
+            q += rowQuotient;
+            r += rowRest;
+            if (r >= area) {
+                r -= area;
+                ++q;
+            }
+        }
+        // Edges along the row hold on all of it or on none.
+        if ((beta[0] == 0 && left[0] < 0) || (beta[1] == 0 && left[1] < 0) || (beta[2] == 0 && left[2] < 0))
+            continue;
+        while (lo <= xHi && !leftHolds(left)) {
+            stepLeftEnd(1);
+            ++lo;
+        }
+        while (lo > xLo) {
+            std::int64_t before[3];
+            for (int i = 0; i < 3; ++i)
+                before[i] = left[i] - beta[i];
+            if (!leftHolds(before))
+                break;
+            stepLeftEnd(-1);
+            --lo;
+        }
+        while (hi >= xLo && !rightHolds(right)) {
+            for (int i = 0; i < 3; ++i)
+                right[i] -= beta[i];
+            --hi;
+        }
+        while (hi < xHi) {
+            std::int64_t after[3];
+            for (int i = 0; i < 3; ++i)
+                after[i] = right[i] + beta[i];
+            if (!rightHolds(after))
+                break;
+            for (int i = 0; i < 3; ++i)
+                right[i] = after[i];
+            ++hi;
+        }
+        std::int32_t* cell = sc.zbuf.data() + y * sc.width;
+        std::uint16_t* owner = sc.zcell.data() + y * sc.width;
+        T qx = q;
+        T rx = r;
+        for (std::int64_t x = lo; x <= hi; ++x) {
+            const std::int32_t depth = static_cast<std::int32_t>(qx);
+            if (depth > cell[x]) {
+                cell[x] = depth;
+                owner[x] = home;
+            }
+            qx += stepQuotient;
+            rx += stepRest;
+            if (rx >= area) {
+                rx -= area;
+                ++qx;
             }
         }
     }
@@ -331,6 +413,49 @@ void MeshCurve(Scene& sc, const int* nodes, bool alongU, int curve)
     }
 }
 
+// The pixels the pen has marked in the mask around segment a-b, each
+// decided at the point of the segment nearest to it; T holds the products.
+template <class T>
+void PenPixels(Scene& sc, const Vertex& a, const Vertex& b, std::int64_t steps, std::int64_t xLo,
+               std::int64_t xHi, std::int64_t yLo, std::int64_t yHi, TRgb colour, DashPattern dashes,
+               std::int64_t phase, const Home& home)
+{
+    const std::int64_t dx = b.x - a.x;
+    const std::int64_t dy = b.y - a.y;
+    const T length2 = static_cast<T>(dx) * dx + static_cast<T>(dy) * dy;
+    for (std::int64_t y = yLo; y <= yHi; ++y) {
+        std::uint8_t* line = sc.mask.data() + static_cast<std::size_t>(y) * sc.stride;
+        for (std::int64_t x = xLo; x <= xHi; ++x) {
+            std::uint8_t* m = line + kBytesPerPixel * static_cast<std::size_t>(x);
+            if (m[0] == 0)
+                continue;
+            m[0] = m[1] = m[2] = 0;
+            T along = 0;
+            if (length2 > 0) {
+                along = static_cast<T>(x - a.x) * dx + static_cast<T>(y - a.y) * dy;
+                along = std::clamp<T>(along, 0, length2);
+            }
+            std::int64_t depth = a.d;
+            std::int64_t cx = a.x;
+            std::int64_t cy = a.y;
+            std::int64_t step = 0;
+            if (length2 > 0) {
+                depth =
+                    static_cast<std::int64_t>(a.d + FloorDiv<T>(static_cast<T>(b.d - a.d) * along, length2));
+                cx = static_cast<std::int64_t>(a.x + RoundDiv<T>(static_cast<T>(dx) * along, length2));
+                cy = static_cast<std::int64_t>(a.y + RoundDiv<T>(static_cast<T>(dy) * along, length2));
+                step = static_cast<std::int64_t>(FloorDiv<T>(static_cast<T>(steps) * along, length2));
+            }
+            if (!sc.Inside(cx, cy)) {
+                cx = x;
+                cy = y;
+            }
+            if (sc.Drawn(sc.Hidden(cx, cy, depth, home), phase + step, dashes))
+                sc.Put(x, y, colour);
+        }
+    }
+}
+
 // A pen segment of `width` as the pen draws it, each pixel decided at the
 // point of the segment nearest to it.  Returns the phase after it.
 std::int64_t PenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, DashPattern dashes,
@@ -352,38 +477,12 @@ std::int64_t PenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, D
     pen.Color = 0xffffff;
     PenLine(sc.mask.data(), sc.stride, sc.width, sc.height, pen, static_cast<int>(a.x), static_cast<int>(a.y),
             static_cast<int>(b.x), static_cast<int>(b.y));
-    const Wide length2 = static_cast<Wide>(dx) * dx + static_cast<Wide>(dy) * dy;
-    for (std::int64_t y = yLo; y <= yHi; ++y) {
-        std::uint8_t* line = sc.mask.data() + static_cast<std::size_t>(y) * sc.stride;
-        for (std::int64_t x = xLo; x <= xHi; ++x) {
-            std::uint8_t* m = line + kBytesPerPixel * static_cast<std::size_t>(x);
-            if (m[0] == 0)
-                continue;
-            m[0] = m[1] = m[2] = 0;
-            Wide along = 0;
-            if (length2 > 0) {
-                along = static_cast<Wide>(x - a.x) * dx + static_cast<Wide>(y - a.y) * dy;
-                along = std::clamp<Wide>(along, 0, length2);
-            }
-            std::int64_t depth = a.d;
-            std::int64_t cx = a.x;
-            std::int64_t cy = a.y;
-            std::int64_t step = 0;
-            if (length2 > 0) {
-                depth = static_cast<std::int64_t>(
-                    a.d + FloorDiv<Wide>(static_cast<Wide>(b.d - a.d) * along, length2));
-                cx = static_cast<std::int64_t>(a.x + RoundDiv(static_cast<Wide>(dx) * along, length2));
-                cy = static_cast<std::int64_t>(a.y + RoundDiv(static_cast<Wide>(dy) * along, length2));
-                step = static_cast<std::int64_t>(FloorDiv<Wide>(static_cast<Wide>(steps) * along, length2));
-            }
-            if (!sc.Inside(cx, cy)) {
-                cx = x;
-                cy = y;
-            }
-            if (sc.Drawn(sc.Hidden(cx, cy, depth, home), phase + step, dashes))
-                sc.Put(x, y, colour);
-        }
-    }
+    // Segments short enough keep every product below within 64 bits.
+    constexpr std::int64_t kShort = std::int64_t{1} << 14;
+    if (std::llabs(dx) <= kShort && std::llabs(dy) <= kShort)
+        PenPixels<std::int64_t>(sc, a, b, steps, xLo, xHi, yLo, yHi, colour, dashes, phase, home);
+    else
+        PenPixels<Wide>(sc, a, b, steps, xLo, xHi, yLo, yHi, colour, dashes, phase, home);
     return (phase + steps) % period;
 }
 
@@ -541,8 +640,22 @@ bool DrawHiddenView(Plotter& d, Visibility visibility)
     }
     sc.stride = bitmap.BytesPerLine();
     sc.bits = bitmap.ScanLine(0);
-    sc.zbuf.assign(static_cast<std::size_t>(sc.width) * static_cast<std::size_t>(sc.height), kNoSurface);
-    sc.zcell.resize(sc.zbuf.size());
+    // Only the rows the mesh spans can hold a depth: the others are never
+    // filled or read.
+    std::int64_t top = sc.height;
+    std::int64_t bottom = -1;
+    for (int k = 0; k < kMesh; ++k) {
+        top = std::min<std::int64_t>(top, sc.row[k]);
+        bottom = std::max<std::int64_t>(bottom, sc.row[k]);
+    }
+    sc.zTop = std::max<std::int64_t>(top, 0);
+    sc.zBottom = std::min<std::int64_t>(bottom, sc.height - 1);
+    const std::size_t size = static_cast<std::size_t>(sc.width) * static_cast<std::size_t>(sc.height);
+    sc.zbuf.resize(size);
+    sc.zcell.resize(size);
+    if (sc.zTop <= sc.zBottom)
+        std::fill(sc.zbuf.begin() + sc.zTop * sc.width, sc.zbuf.begin() + (sc.zBottom + 1) * sc.width,
+                  kNoSurface);
     sc.mask.resize(sc.stride * static_cast<std::size_t>(sc.height));
 
     const std::int64_t view[3] = {Fixed(d.View.x, 0x1p30), Fixed(d.View.y, 0x1p30), Fixed(d.View.z, 0x1p30)};
