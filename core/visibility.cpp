@@ -168,11 +168,9 @@ struct Vertex {
 
 // The depth buffer: every triangle's depth at each pixel centre it covers,
 // the largest kept.  The depth at a centre is exact, rounded down: the
-// plane's numerator is kept as a quotient and a remainder of the doubled
-// area and stepped by additions.  The run of covered centres in each row is
-// found by walking its ends from the previous row's, so that a triangle
-// costs three divisions however many rows it spans.  T holds every
-// product: 64 bits for triangles near the picture, 128 beyond.
+// numerator of the plane's value is stepped along the row with its
+// quotient and remainder.  T holds every product: 64 bits for triangles
+// near the picture, 128 beyond.
 template <class T>
 void FillTriangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2, std::int64_t area)
 {
@@ -183,123 +181,52 @@ void FillTriangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2, std::int64_t area)
     if (yLo > yHi || xLo > xHi)
         return;
     // Edge i runs between the two vertices other than vertex i; its value
-    // at (x, y) grows by beta[i] along a row and by gamma[i] down a column,
-    // and is the weight of vertex i's depth: not negative on the
-    // triangle's side.  Edges with beta > 0 bound a row's run on the left,
-    // those with beta < 0 on the right.
+    // at (x, y) is alpha_i(y) + beta_i x, the weight of vertex i's depth.
     const Vertex from[3] = {v1, v2, v0};
     const Vertex to[3] = {v2, v0, v1};
     const std::int64_t weightDepth[3] = {v0.d, v1.d, v2.d};
     std::int64_t beta[3];
-    std::int64_t gamma[3];
-    std::int64_t left[3];  // the edges' values at (lo, y)
-    std::int64_t right[3]; // and at (hi, y)
     T gradient = 0;
-    T rowGradient = 0;
-    T numerator = 0;
     for (int i = 0; i < 3; ++i) {
         beta[i] = -(to[i].y - from[i].y);
-        gamma[i] = to[i].x - from[i].x;
-        left[i] = gamma[i] * (yLo - from[i].y) + beta[i] * (xLo - from[i].x);
-        right[i] = left[i] + beta[i] * (xHi - xLo);
         gradient += static_cast<T>(beta[i]) * weightDepth[i];
-        rowGradient += static_cast<T>(gamma[i]) * weightDepth[i];
-        numerator += static_cast<T>(left[i]) * weightDepth[i];
     }
     const T stepQuotient = FloorDiv<T>(gradient, area);
     const T stepRest = gradient - stepQuotient * area;
-    const T rowQuotient = FloorDiv<T>(rowGradient, area);
-    const T rowRest = rowGradient - rowQuotient * area;
-    // The depth at (lo, y).
-    T q = FloorDiv<T>(numerator, area);
-    T r = numerator - q * area;
-    const auto leftHolds = [&](const std::int64_t* e) {
-        return (beta[0] <= 0 || e[0] >= 0) && (beta[1] <= 0 || e[1] >= 0) && (beta[2] <= 0 || e[2] >= 0);
-    };
-    const auto rightHolds = [&](const std::int64_t* e) {
-        return (beta[0] >= 0 || e[0] >= 0) && (beta[1] >= 0 || e[1] >= 0) && (beta[2] >= 0 || e[2] >= 0);
-    };
-    const auto stepLeftEnd = [&](int by) {
+    for (std::int64_t y = yLo; y <= yHi; ++y) {
+        std::int64_t lo = xLo;
+        std::int64_t hi = xHi;
+        std::int64_t alpha[3];
+        for (int i = 0; i < 3 && lo <= hi; ++i) {
+            alpha[i] = (to[i].x - from[i].x) * (y - from[i].y) + (to[i].y - from[i].y) * from[i].x;
+            if (beta[i] > 0)
+                lo = std::max(lo, CeilDiv<std::int64_t>(-alpha[i], beta[i]));
+            else if (beta[i] < 0)
+                hi = std::min(hi, FloorDiv<std::int64_t>(alpha[i], -beta[i]));
+            else if (alpha[i] < 0)
+                hi = lo - 1;
+        }
+        if (lo > hi)
+            continue;
+        T numerator = gradient * lo;
         for (int i = 0; i < 3; ++i)
-            left[i] += by * beta[i];
-        if (by > 0) {
+            numerator += static_cast<T>(alpha[i]) * weightDepth[i];
+        T q = FloorDiv<T>(numerator, area);
+        T r = numerator - q * area;
+        std::int32_t* cell = sc.zbuf.data() + y * sc.width;
+        std::uint16_t* owner = sc.zcell.data() + y * sc.width;
+        const std::uint16_t home = static_cast<std::uint16_t>(sc.cell);
+        for (std::int64_t x = lo; x <= hi; ++x) {
+            const std::int32_t depth = static_cast<std::int32_t>(q);
+            if (depth > cell[x]) {
+                cell[x] = depth;
+                owner[x] = home;
+            }
             q += stepQuotient;
             r += stepRest;
             if (r >= area) {
                 r -= area;
                 ++q;
-            }
-        } else {
-            q -= stepQuotient;
-            r -= stepRest;
-            if (r < 0) {
-                r += area;
-                --q;
-            }
-        }
-    };
-    std::int64_t lo = xLo;
-    std::int64_t hi = xHi;
-    const std::uint16_t home = static_cast<std::uint16_t>(sc.cell);
-    for (std::int64_t y = yLo; y <= yHi; ++y) {
-        if (y > yLo) {
-            for (int i = 0; i < 3; ++i) {
-                left[i] += gamma[i];
-                right[i] += gamma[i];
-            }
-            q += rowQuotient;
-            r += rowRest;
-            if (r >= area) {
-                r -= area;
-                ++q;
-            }
-        }
-        // Edges along the row hold on all of it or on none.
-        if ((beta[0] == 0 && left[0] < 0) || (beta[1] == 0 && left[1] < 0) || (beta[2] == 0 && left[2] < 0))
-            continue;
-        while (lo <= xHi && !leftHolds(left)) {
-            stepLeftEnd(1);
-            ++lo;
-        }
-        while (lo > xLo) {
-            std::int64_t before[3];
-            for (int i = 0; i < 3; ++i)
-                before[i] = left[i] - beta[i];
-            if (!leftHolds(before))
-                break;
-            stepLeftEnd(-1);
-            --lo;
-        }
-        while (hi >= xLo && !rightHolds(right)) {
-            for (int i = 0; i < 3; ++i)
-                right[i] -= beta[i];
-            --hi;
-        }
-        while (hi < xHi) {
-            std::int64_t after[3];
-            for (int i = 0; i < 3; ++i)
-                after[i] = right[i] + beta[i];
-            if (!rightHolds(after))
-                break;
-            for (int i = 0; i < 3; ++i)
-                right[i] = after[i];
-            ++hi;
-        }
-        std::int32_t* cell = sc.zbuf.data() + y * sc.width;
-        std::uint16_t* owner = sc.zcell.data() + y * sc.width;
-        T qx = q;
-        T rx = r;
-        for (std::int64_t x = lo; x <= hi; ++x) {
-            const std::int32_t depth = static_cast<std::int32_t>(qx);
-            if (depth > cell[x]) {
-                cell[x] = depth;
-                owner[x] = home;
-            }
-            qx += stepQuotient;
-            rx += stepRest;
-            if (rx >= area) {
-                rx -= area;
-                ++qx;
             }
         }
     }
