@@ -65,7 +65,11 @@ T CeilDiv(T a, T b) // b > 0
 }
 
 // The nearest integer to a / b (b > 0), a half upwards.
-Wide RoundDiv(Wide a, Wide b) { return FloorDiv<Wide>(2 * a + b, 2 * b); }
+template <class T>
+T RoundDiv(T a, T b)
+{
+    return FloorDiv<T>(2 * a + b, 2 * b);
+}
 
 bool InDashes(std::int64_t step, DashPattern dashes)
 {
@@ -114,6 +118,9 @@ struct Scene {
     // The cell (i * 50 + j) of the triangle each depth came from.
     std::vector<std::uint16_t> zcell;
     int cell = 0; // the cell of the triangles being filled
+    // The rows of zbuf in use.
+    std::int64_t zTop = 0;
+    std::int64_t zBottom = -1;
     std::vector<std::uint8_t> mask;
     // Told of every segment with its decisions, when the plotter has an observer.
     PolylineObserver* observer = nullptr;
@@ -122,6 +129,8 @@ struct Scene {
     bool Inside(std::int64_t c, std::int64_t r) const { return c >= 0 && c < width && r >= 0 && r < height; }
     bool Hidden(std::int64_t c, std::int64_t r, std::int64_t curveDepth, const Home& home) const
     {
+        if (r < zTop || r > zBottom)
+            return false;
         const std::size_t at =
             static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c);
         const std::int32_t surface = zbuf[at];
@@ -436,6 +445,49 @@ void ReportPenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, Das
     sc.observer->Decided(segment);
 }
 
+// The pixels the pen has marked in the mask around segment a-b, each
+// decided at the point of the segment nearest to it; T holds the products.
+template <class T>
+void PenPixels(Scene& sc, const Vertex& a, const Vertex& b, std::int64_t steps, std::int64_t xLo,
+               std::int64_t xHi, std::int64_t yLo, std::int64_t yHi, TRgb colour, DashPattern dashes,
+               std::int64_t phase, const Home& home)
+{
+    const std::int64_t dx = b.x - a.x;
+    const std::int64_t dy = b.y - a.y;
+    const T length2 = static_cast<T>(dx) * dx + static_cast<T>(dy) * dy;
+    for (std::int64_t y = yLo; y <= yHi; ++y) {
+        std::uint8_t* line = sc.mask.data() + static_cast<std::size_t>(y) * sc.stride;
+        for (std::int64_t x = xLo; x <= xHi; ++x) {
+            std::uint8_t* m = line + kBytesPerPixel * static_cast<std::size_t>(x);
+            if (m[0] == 0)
+                continue;
+            m[0] = m[1] = m[2] = 0;
+            T along = 0;
+            if (length2 > 0) {
+                along = static_cast<T>(x - a.x) * dx + static_cast<T>(y - a.y) * dy;
+                along = std::clamp<T>(along, 0, length2);
+            }
+            std::int64_t depth = a.d;
+            std::int64_t cx = a.x;
+            std::int64_t cy = a.y;
+            std::int64_t step = 0;
+            if (length2 > 0) {
+                depth =
+                    static_cast<std::int64_t>(a.d + FloorDiv<T>(static_cast<T>(b.d - a.d) * along, length2));
+                cx = static_cast<std::int64_t>(a.x + RoundDiv<T>(static_cast<T>(dx) * along, length2));
+                cy = static_cast<std::int64_t>(a.y + RoundDiv<T>(static_cast<T>(dy) * along, length2));
+                step = static_cast<std::int64_t>(FloorDiv<T>(static_cast<T>(steps) * along, length2));
+            }
+            if (!sc.Inside(cx, cy)) {
+                cx = x;
+                cy = y;
+            }
+            if (sc.Drawn(sc.Hidden(cx, cy, depth, home), phase + step, dashes))
+                sc.Put(x, y, colour);
+        }
+    }
+}
+
 // A pen segment of `width` as the pen draws it, each pixel decided at the
 // point of the segment nearest to it.  Returns the phase after it.
 std::int64_t PenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, DashPattern dashes,
@@ -459,38 +511,12 @@ std::int64_t PenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, D
     pen.Color = 0xffffff;
     PenLine(sc.mask.data(), sc.stride, sc.width, sc.height, pen, static_cast<int>(a.x), static_cast<int>(a.y),
             static_cast<int>(b.x), static_cast<int>(b.y));
-    const Wide length2 = static_cast<Wide>(dx) * dx + static_cast<Wide>(dy) * dy;
-    for (std::int64_t y = yLo; y <= yHi; ++y) {
-        std::uint8_t* line = sc.mask.data() + static_cast<std::size_t>(y) * sc.stride;
-        for (std::int64_t x = xLo; x <= xHi; ++x) {
-            std::uint8_t* m = line + kBytesPerPixel * static_cast<std::size_t>(x);
-            if (m[0] == 0)
-                continue;
-            m[0] = m[1] = m[2] = 0;
-            Wide along = 0;
-            if (length2 > 0) {
-                along = static_cast<Wide>(x - a.x) * dx + static_cast<Wide>(y - a.y) * dy;
-                along = std::clamp<Wide>(along, 0, length2);
-            }
-            std::int64_t depth = a.d;
-            std::int64_t cx = a.x;
-            std::int64_t cy = a.y;
-            std::int64_t step = 0;
-            if (length2 > 0) {
-                depth = static_cast<std::int64_t>(
-                    a.d + FloorDiv<Wide>(static_cast<Wide>(b.d - a.d) * along, length2));
-                cx = static_cast<std::int64_t>(a.x + RoundDiv(static_cast<Wide>(dx) * along, length2));
-                cy = static_cast<std::int64_t>(a.y + RoundDiv(static_cast<Wide>(dy) * along, length2));
-                step = static_cast<std::int64_t>(FloorDiv<Wide>(static_cast<Wide>(steps) * along, length2));
-            }
-            if (!sc.Inside(cx, cy)) {
-                cx = x;
-                cy = y;
-            }
-            if (sc.Drawn(sc.Hidden(cx, cy, depth, home), phase + step, dashes))
-                sc.Put(x, y, colour);
-        }
-    }
+    // Segments short enough keep every product below within 64 bits.
+    constexpr std::int64_t kShort = std::int64_t{1} << 14;
+    if (std::llabs(dx) <= kShort && std::llabs(dy) <= kShort)
+        PenPixels<std::int64_t>(sc, a, b, steps, xLo, xHi, yLo, yHi, colour, dashes, phase, home);
+    else
+        PenPixels<Wide>(sc, a, b, steps, xLo, xHi, yLo, yHi, colour, dashes, phase, home);
     return (phase + steps) % period;
 }
 
@@ -649,8 +675,22 @@ bool DrawHiddenView(Plotter& d, Visibility visibility)
     }
     sc.stride = bitmap.BytesPerLine();
     sc.bits = bitmap.ScanLine(0);
-    sc.zbuf.assign(static_cast<std::size_t>(sc.width) * static_cast<std::size_t>(sc.height), kNoSurface);
-    sc.zcell.resize(sc.zbuf.size());
+    // Only the rows the mesh spans can hold a depth: the others are never
+    // filled or read.
+    std::int64_t top = sc.height;
+    std::int64_t bottom = -1;
+    for (int k = 0; k < kMesh; ++k) {
+        top = std::min<std::int64_t>(top, sc.row[k]);
+        bottom = std::max<std::int64_t>(bottom, sc.row[k]);
+    }
+    sc.zTop = std::max<std::int64_t>(top, 0);
+    sc.zBottom = std::min<std::int64_t>(bottom, sc.height - 1);
+    const std::size_t size = static_cast<std::size_t>(sc.width) * static_cast<std::size_t>(sc.height);
+    sc.zbuf.resize(size);
+    sc.zcell.resize(size);
+    if (sc.zTop <= sc.zBottom)
+        std::fill(sc.zbuf.begin() + sc.zTop * sc.width, sc.zbuf.begin() + (sc.zBottom + 1) * sc.width,
+                  kNoSurface);
     sc.mask.resize(sc.stride * static_cast<std::size_t>(sc.height));
 
     const std::int64_t view[3] = {Fixed(d.View.x, 0x1p30), Fixed(d.View.y, 0x1p30), Fixed(d.View.z, 0x1p30)};

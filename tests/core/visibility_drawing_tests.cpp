@@ -121,4 +121,41 @@ TEST(HiddenViews, RemovedWithinDashedWithinSeeThroughAndOutline)
     }
 }
 
+// The hidden views' pictures, both views, in windows from the wide one to
+// zooms where the mesh's corners lie thousands of pixels out (the depth
+// buffer's 128-bit triangles): a faster way to fill the depth buffer or to
+// find the decisions must leave every pixel as the rule decides it.
+TEST(HiddenViews, PicturesStayAsTheRuleDrawsThem)
+{
+    struct Case {
+        double x1, x2, y1, alfa, beta;
+        std::uint64_t dashed, removed;
+    };
+    const Case cases[] = {
+        {-1, 1, -1, 37, 25, 1330675432302618631u, 15101851743562153007u},
+        {-1, 1, -1, 130, 22, 17098128104841565867u, 14133205652344329437u},
+        {-0.3, 0.3, -0.3, 205, 43, 10205351749420036050u, 4249653056779040988u},
+        {-10, 10, -10, 64, 10, 8018174485693653220u, 6887572639385333308u},
+        {-0.02, 0.02, -0.01, 14, 2, 12664803428444380083u, 879590440531936289u},
+        {0.001, 0.003, 0, 201, 2, 9282060537473027783u, 9282060537473027783u},
+    };
+    // FNV-1a over every byte of the picture.
+    const auto digest = [](const std::vector<std::uint8_t>& pixels) {
+        std::uint64_t h = 0xcbf29ce484222325u;
+        for (const std::uint8_t b : pixels)
+            h = (h ^ b) * 0x100000001b3u;
+        return h;
+    };
+    for (const Case& c : cases) {
+        const Drawn dashed = Draw(c.x1, c.x2, c.y1, c.alfa, c.beta, core::Visibility::HiddenDashed);
+        const Drawn removed = Draw(c.x1, c.x2, c.y1, c.alfa, c.beta, core::Visibility::HiddenRemoved);
+        const Drawn through = Draw(c.x1, c.x2, c.y1, c.alfa, c.beta, core::Visibility::SeeThrough);
+        ASSERT_EQ(dashed.outcome, "ok");
+        // Something is hidden in every case, so the decisions are seen.
+        EXPECT_NE(removed.pixels, through.pixels) << c.x1 << " " << c.alfa << " " << c.beta;
+        EXPECT_EQ(digest(dashed.pixels), c.dashed) << std::hex << c.x1 << " " << c.alfa << " " << c.beta;
+        EXPECT_EQ(digest(removed.pixels), c.removed) << std::hex << c.x1 << " " << c.alfa << " " << c.beta;
+    }
+}
+
 } // namespace
