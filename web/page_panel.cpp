@@ -131,23 +131,17 @@ void PagePanel::LeaveField()
 void PagePanel::LeaveAngle(Field angle)
 {
     Guard([&] {
-        const auto value = rt::WholeNumber(Text(angle));
-        if (!value)
-            return;
-        const int kept = std::clamp<int>(*value, core::kAngleMinimum, core::kAngleMaximum);
-        if (kept != *value)
-            SetAngleText(angle, std::to_string(kept));
+        if (const auto bound = rt::SpinIntoRange(Text(angle), core::kAngleMinimum, core::kAngleMaximum))
+            SetAngleText(angle, std::to_string(*bound));
     });
 }
 
 void PagePanel::StepAngle(Field angle, int direction)
 {
     Guard([&] {
-        // 64 bits: the value may be near the ends of int.
-        const long long next = static_cast<long long>(rt::SpinValue(Text(angle), core::kAngleMinimum)) +
-                               static_cast<long long>(direction) * core::kAngleIncrement;
-        SetAngleText(angle,
-                     std::to_string(std::clamp<long long>(next, core::kAngleMinimum, core::kAngleMaximum)));
+        SetAngleText(angle, std::to_string(rt::SpinStep(rt::SpinValue(Text(angle), core::kAngleMinimum),
+                                                        std::int64_t{direction} * core::kAngleIncrement,
+                                                        core::kAngleMinimum, core::kAngleMaximum)));
     });
 }
 
@@ -159,8 +153,7 @@ void PagePanel::Turn(int dx, int dy)
             const int value = rt::SpinValue(Text(angle), core::kAngleMinimum);
             if (delta == 0)
                 return value;
-            return static_cast<int>(std::clamp<long long>(static_cast<long long>(value) + delta,
-                                                          core::kAngleMinimum, core::kAngleMaximum));
+            return rt::SpinStep(value, delta, core::kAngleMinimum, core::kAngleMaximum);
         };
         SetAnglesUnguarded(turned(Field::Alfa, dx), turned(Field::Beta, dy));
     });
