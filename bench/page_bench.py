@@ -10,7 +10,10 @@ drawn and put on the canvas, as a drag does), each timed alone and in
 batches of 10 (performance.now() is coarse in a page), and of the drawing
 alone.  Also the time from
 opening the page from disk to its first picture standing, and the page's
-size.  Prints the medians and their ratios; run it on a quiet machine.
+size.  Prints the medians and their ratios; run it on a quiet machine.  On
+a loaded one the native wall time swells far beyond its processor time
+while the page's own timing is wall time only: the ratio to the native
+processor time is then the one to read (the stricter of the two).
 """
 import argparse
 import json
@@ -72,6 +75,7 @@ def main():
           % (med(batched), med(single), args.rounds))
     print("of which the drawing alone, without the canvas: %.1f us" % med(drawing))
     print("ratio page / native (wall): %.2f" % (med(batched) / med(native_wall)))
+    print("ratio page / native (processor): %.2f" % (med(batched) / med(native_cpu)))
     return 0
 
 

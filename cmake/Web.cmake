@@ -23,6 +23,14 @@ else()
   message(FATAL_ERROR "PALVORAN_WEB_EXCEPTIONS must be wasm or js")
 endif()
 add_link_options(-sALLOW_MEMORY_GROWTH=1)
+# WebAssembly's 128-bit vector instructions and its bulk memory fill and
+# copy, which every browser that runs the page has: the fast path's
+# projection of every point vectorises, and clearing the picture is one
+# instruction.  The vector operations round each as the scalar ones do (no
+# fused forms), so the pixels stay the x87 build's (the picture digest
+# proves it under node).
+add_compile_options(-msimd128 -mbulk-memory)
+add_link_options(-mbulk-memory)
 
 add_subdirectory(runtime)
 add_subdirectory(core)

@@ -661,7 +661,33 @@ void LeaveAsDrawn(Plotter& d, const SurfaceSamples& s, PixelPoint last)
         CurvePoints[k] = Point3D{s.x[lastBase + k], s.y[lastBase + k], s.z[lastBase + k]};
 }
 
-bool DrawMeshAndBordersFast(Plotter& d)
+namespace {
+
+// Every pixel written lies between two points' pixels, or within the pen's
+// half width of a border segment: the box of all points, widened by the
+// pen, holds them.  64 bits: a point's pixel may be anywhere in 32 bits.
+PixelBox WrittenBox(const fast::Pixels& px, int width, int height)
+{
+    std::int32_t left = px.column[0], right = px.column[0], top = px.row[0], bottom = px.row[0];
+    for (int k = 1; k < kPoints; ++k) {
+        left = std::min(left, px.column[k]);
+        right = std::max(right, px.column[k]);
+        top = std::min(top, px.row[k]);
+        bottom = std::max(bottom, px.row[k]);
+    }
+    auto within = [](std::int64_t value, int size) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, size));
+    };
+    const PixelBox box{within(std::int64_t{left} - kBorderPenWidth, width),
+                       within(std::int64_t{top} - kBorderPenWidth, height),
+                       within(std::int64_t{right} + kBorderPenWidth + 1, width),
+                       within(std::int64_t{bottom} + kBorderPenWidth + 1, height)};
+    return box.left < box.right && box.top < box.bottom ? box : PixelBox{};
+}
+
+} // namespace
+
+bool DrawMeshAndBordersFast(Plotter& d, PixelBox* written)
 {
     TBitmap& bitmap = d.Bitmap();
     const int width = d.ImageWidth();
@@ -721,6 +747,8 @@ bool DrawMeshAndBordersFast(Plotter& d)
         }
     }
     LeaveAsDrawn(d, s, last);
+    if (written)
+        *written = WrittenBox(px, width, height);
 
     ++counters.drawn;
     return true;

@@ -28,7 +28,9 @@ class Plotter;
 // fast way does not apply (the image and the bitmap differ in size, the
 // rounding bound is too coarse to settle anything, memory for its tables
 // is short), it changes nothing and returns false.
-bool DrawMeshAndBordersFast(Plotter& d);
+// When it draws and `written` is given, sets it to the box of every point's
+// pixel widened by the border pen and kept within the image.
+bool DrawMeshAndBordersFast(Plotter& d, PixelBox* written = nullptr);
 
 struct SurfaceSamples;
 

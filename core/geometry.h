@@ -22,5 +22,14 @@ struct PixelPoint {
     std::int32_t y = 0;
 };
 
+// Pixels of an image: columns [left, right), rows [top, bottom).
+struct PixelBox {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+
 // Points of a polyline, indices 0 to 800; a polyline is a prefix with a count.
 using PointArray = std::array<Point3D, 801>;

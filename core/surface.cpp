@@ -192,8 +192,10 @@ void DrawBorders(Plotter& d)
         DrawBorder(d, step);
 }
 
-void DrawSurface(Plotter& d, double alfa, double beta, const DrawingOptions& options)
+void DrawSurface(Plotter& d, double alfa, double beta, const DrawingOptions& options, PixelBox* written)
 {
+    if (written)
+        *written = PixelBox{0, 0, d.ImageWidth(), d.ImageHeight()};
     SetWorldWindow(d);
     d.SetAxonometry(alfa, beta);
     // The fast path draws only when it has made sure that nothing raises;
@@ -201,7 +203,7 @@ void DrawSurface(Plotter& d, double alfa, double beta, const DrawingOptions& opt
     if (options.visibility != Visibility::SeeThrough) {
         if (DrawHiddenView(d, options.visibility))
             return;
-    } else if (options.path == DrawingPath::Fast && !d.Observer && DrawMeshAndBordersFast(d)) {
+    } else if (options.path == DrawingPath::Fast && !d.Observer && DrawMeshAndBordersFast(d, written)) {
         return;
     }
     DrawMesh(d);

@@ -99,7 +99,11 @@ extern const BorderStep kBorderSteps[kBorderCount];
 // The hidden-line views raise the same errors at the same inputs and leave
 // the same picture, fields and globals after one: they draw only once
 // nothing on their way can raise, and otherwise take the steps below.
-void DrawSurface(Plotter& d, double alfa, double beta, const DrawingOptions& options = {});
+// When `written` is given it is set to a box of the image that holds every
+// pixel the drawing wrote: the whole image unless the fast path drew (a
+// caller that keeps a copy of the picture converts only that box again).
+void DrawSurface(Plotter& d, double alfa, double beta, const DrawingOptions& options = {},
+                 PixelBox* written = nullptr);
 
 // The upper edge Y2 from the image's aspect ratio, then the mapping.
 void SetWorldWindow(Plotter& d);

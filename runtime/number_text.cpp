@@ -256,6 +256,28 @@ std::int32_t SpinValue(std::string_view text, std::int32_t minValue)
     return WholeNumber(text).value_or(minValue);
 }
 
+std::int32_t SpinStep(std::int32_t value, std::int64_t delta, std::int32_t minValue, std::int32_t maxValue)
+{
+    const std::int64_t next = std::int64_t{value} + delta;
+    if (next < minValue)
+        return minValue;
+    if (next > maxValue)
+        return maxValue;
+    return static_cast<std::int32_t>(next);
+}
+
+std::optional<std::int32_t> SpinIntoRange(std::string_view text, std::int32_t minValue, std::int32_t maxValue)
+{
+    const auto value = WholeNumber(text);
+    if (!value)
+        return std::nullopt;
+    if (*value < minValue)
+        return minValue;
+    if (*value > maxValue)
+        return maxValue;
+    return std::nullopt;
+}
+
 std::string FixedText(double v, int decimals)
 {
     // Room for the 309 integer digits of the largest double, a sign, the

@@ -32,6 +32,19 @@ std::optional<std::int32_t> WholeNumber(std::string_view text);
 // not one.  Not limited to any range.
 std::int32_t SpinValue(std::string_view text, std::int32_t minValue);
 
+// A spin edit's value moved by `delta` (its arrows and the Up and Down keys
+// move it one increment), then kept in range: below minValue it becomes
+// minValue, otherwise above maxValue it becomes maxValue, tested in that
+// order since a range whose minimum exceeds its maximum is possible.  64
+// bits: value and delta may both be near the ends of int.
+std::int32_t SpinStep(std::int32_t value, std::int64_t delta, std::int32_t minValue, std::int32_t maxValue);
+
+// What a spin edit shows once left: the bound its text's whole number lies
+// beyond, tested as SpinStep tests them; nullopt when the text is no whole
+// number or lies within range, and stays as typed.
+std::optional<std::int32_t> SpinIntoRange(std::string_view text, std::int32_t minValue,
+                                          std::int32_t maxValue);
+
 // The texts of the files and labels (SVG, PDF, the axes figure): what
 // printf's "%.*f" writes in the C locale, the exact value rounded to
 // `decimals` places, ties to even; "-" kept on a negative zero.  Infinities

@@ -96,15 +96,7 @@ void TSpinEdit::StepDown() { Step(-1); }
 
 void TSpinEdit::Step(int direction)
 {
-    // 64 bits: value and increment may both be near the ends of int.
-    std::int64_t next =
-        static_cast<std::int64_t>(Value()) + static_cast<std::int64_t>(direction) * increment_;
-    // Compared one after the other, as a range with min > max is possible.
-    if (next < min_)
-        next = min_;
-    else if (next > max_)
-        next = max_;
-    SetText(std::to_string(next));
+    SetText(std::to_string(rt::SpinStep(Value(), std::int64_t{direction} * increment_, min_, max_)));
 }
 
 void TSpinEdit::TextChanged()
@@ -120,13 +112,8 @@ void TSpinEdit::TextChanged()
 
 void TSpinEdit::CorrectIntoRange()
 {
-    const auto value = rt::WholeNumber(Text());
-    if (!value)
-        return;
-    if (*value < min_)
-        SetText(std::to_string(min_));
-    else if (*value > max_)
-        SetText(std::to_string(max_));
+    if (const auto bound = rt::SpinIntoRange(Text(), min_, max_))
+        SetText(std::to_string(*bound));
 }
 
 bool TSpinEdit::eventFilter(QObject* watched, QEvent* event)

@@ -39,8 +39,9 @@
     if (!image || image.data.buffer !== m.HEAPU8.buffer || image.data.byteOffset !== at)
       image = new ImageData(new Uint8ClampedArray(m.HEAPU8.buffer, at, canvas.width * canvas.height * 4),
                             canvas.width, canvas.height);
-    const first = m._pv_changed_first(), end = m._pv_changed_end();
-    if (end > first) context.putImageData(image, 0, 0, 0, first, canvas.width, end - first);
+    const box = m._pv_changed() >> 2;
+    const [left, top, right, bottom] = m.HEAP32.subarray(box, box + 4);
+    if (right > left && bottom > top) context.putImageData(image, 0, 0, left, top, right - left, bottom - top);
   }
 
   // The fields show the panel's texts; a field being edited keeps its caret.

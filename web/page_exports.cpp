@@ -53,9 +53,18 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* pv_rgba(int axes)
     }
 }
 
-// The rows [first, end) the last pv_rgba changed.
-EMSCRIPTEN_KEEPALIVE int pv_changed_first() { return Panel().ChangedRows().first; }
-EMSCRIPTEN_KEEPALIVE int pv_changed_end() { return Panel().ChangedRows().end; }
+// The box of pixels the last pv_rgba changed, as left, top, right, bottom
+// (right and bottom excluded); its memory stays valid until the next call.
+EMSCRIPTEN_KEEPALIVE const int* pv_changed()
+{
+    static int box[4];
+    const PixelBox changed = Panel().Changed();
+    box[0] = changed.left;
+    box[1] = changed.top;
+    box[2] = changed.right;
+    box[3] = changed.bottom;
+    return box;
+}
 
 // The SVG of the picture shown, or null when it is not the whole drawing of
 // the inputs.

@@ -44,6 +44,18 @@ void ToRgba(const std::uint8_t* line, int width, std::uint8_t* out)
 
 bool IsAngle(Field field) { return field == Field::Alfa || field == Field::Beta; }
 
+bool IsEmpty(const PixelBox& box) { return box.left >= box.right || box.top >= box.bottom; }
+
+PixelBox Union(const PixelBox& a, const PixelBox& b)
+{
+    if (IsEmpty(a))
+        return b;
+    if (IsEmpty(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
 } // namespace
 
 PagePanel::PagePanel() : picture_(core::kPictureWidth, core::kPictureHeight)
@@ -56,6 +68,7 @@ PagePanel::PagePanel() : picture_(core::kPictureWidth, core::kPictureHeight)
               std::to_string(rt::SpinValue(design.beta, core::kAngleMinimum)),
               std::string(core::kDesignUpperY)};
     picture_.ClearImage(255, 255, 255);
+    drawnBox_ = {};
 }
 
 const std::string& PagePanel::Text(Field field) const { return texts_[static_cast<int>(field)]; }
@@ -118,23 +131,17 @@ void PagePanel::LeaveField()
 void PagePanel::LeaveAngle(Field angle)
 {
     Guard([&] {
-        const auto value = rt::WholeNumber(Text(angle));
-        if (!value)
-            return;
-        const int kept = std::clamp<int>(*value, core::kAngleMinimum, core::kAngleMaximum);
-        if (kept != *value)
-            SetAngleText(angle, std::to_string(kept));
+        if (const auto bound = rt::SpinIntoRange(Text(angle), core::kAngleMinimum, core::kAngleMaximum))
+            SetAngleText(angle, std::to_string(*bound));
     });
 }
 
 void PagePanel::StepAngle(Field angle, int direction)
 {
     Guard([&] {
-        // 64 bits: the value may be near the ends of int.
-        const long long next = static_cast<long long>(rt::SpinValue(Text(angle), core::kAngleMinimum)) +
-                               static_cast<long long>(direction) * core::kAngleIncrement;
-        SetAngleText(angle,
-                     std::to_string(std::clamp<long long>(next, core::kAngleMinimum, core::kAngleMaximum)));
+        SetAngleText(angle, std::to_string(rt::SpinStep(rt::SpinValue(Text(angle), core::kAngleMinimum),
+                                                        std::int64_t{direction} * core::kAngleIncrement,
+                                                        core::kAngleMinimum, core::kAngleMaximum)));
     });
 }
 
@@ -146,8 +153,7 @@ void PagePanel::Turn(int dx, int dy)
             const int value = rt::SpinValue(Text(angle), core::kAngleMinimum);
             if (delta == 0)
                 return value;
-            return static_cast<int>(std::clamp<long long>(static_cast<long long>(value) + delta,
-                                                          core::kAngleMinimum, core::kAngleMaximum));
+            return rt::SpinStep(value, delta, core::kAngleMinimum, core::kAngleMaximum);
         };
         SetAnglesUnguarded(turned(Field::Alfa, dx), turned(Field::Beta, dy));
     });
@@ -182,7 +188,7 @@ void PagePanel::Construction()
     redrawn_ = true;
     const core::ViewAngles angles = core::ReadInputs(picture_, Texts(), Text(Field::UpperY));
     parametersRead_ = true;
-    picture_.ClearImage(255, 255, 255);
+    ClearPicture();
     Draw(angles.alfa, angles.beta);
 }
 
@@ -196,15 +202,31 @@ void PagePanel::ChangeView()
     }
     const core::ViewAngles angles{static_cast<double>(rt::SpinValue(Text(Field::Alfa), core::kAngleMinimum)),
                                   static_cast<double>(rt::SpinValue(Text(Field::Beta), core::kAngleMinimum))};
-    picture_.ClearImage(255, 255, 255);
+    ClearPicture();
     Draw(angles.alfa, angles.beta);
+}
+
+// What ClearImage does to the picture, on the part that is not white.
+void PagePanel::ClearPicture()
+{
+    core::TBitmap& bitmap = picture_.Bitmap();
+    std::uint8_t* pixels = bitmap.ScanLine(0);
+    const std::size_t bytes =
+        core::kBytesPerPixel * static_cast<std::size_t>(drawnBox_.right - drawnBox_.left);
+    for (int row = drawnBox_.top; row < drawnBox_.bottom; ++row)
+        std::memset(pixels + row * bitmap.BytesPerLine() + core::kBytesPerPixel * drawnBox_.left, 255, bytes);
+    drawnBox_ = {};
 }
 
 void PagePanel::Draw(double alfa, double beta)
 {
     redrawn_ = true;
     drawn_ = DrawnView{picture_.X1, picture_.X2, picture_.Y1, picture_.Y2, {alfa, beta}, false};
-    core::DrawSurface(picture_, alfa, beta);
+    // An error may leave pixels anywhere.
+    drawnBox_ = {0, 0, picture_.ImageWidth(), picture_.ImageHeight()};
+    PixelBox written;
+    core::DrawSurface(picture_, alfa, beta, {}, &written);
+    drawnBox_ = written;
     drawn_->complete = true;
 }
 
@@ -224,28 +246,18 @@ const std::vector<std::uint8_t>& PagePanel::Rgba(bool axes)
     }
     const int width = bitmap->Width();
     const int height = bitmap->Height();
-    const std::size_t rowBytes = core::kBytesPerPixel * width;
-    // A redraw sets a fraction of the pixels on white: only rows that are
-    // not white now or were not white before are converted (the copy a
-    // canvas takes costs more than the drawing).
+    const PixelBox all{0, 0, width, height};
     const bool whole = rgba_.size() != std::size_t(width) * height * 4 || axes || axesShown_;
     axesShown_ = axes;
     rgba_.resize(std::size_t(width) * height * 4);
-    whiteRows_.resize(height, false);
-    whiteRow_.resize(rowBytes, 255);
-    changed_ = {height, 0};
-    for (int row = 0; row < height; ++row) {
-        const std::uint8_t* line = bitmap->Pixels() + row * bitmap->BytesPerLine();
-        const bool white = std::memcmp(line, whiteRow_.data(), rowBytes) == 0;
-        if (!whole && white && whiteRows_[row])
-            continue;
-        whiteRows_[row] = white;
-        changed_.first = std::min(changed_.first, row);
-        changed_.end = row + 1;
-        ToRgba(line, width, rgba_.data() + std::size_t(row) * width * 4);
-    }
-    if (changed_.end == 0)
-        changed_.first = 0;
+    // Outside both boxes the picture was white and still is.
+    changed_ = whole ? all : Union(shownBox_, drawnBox_);
+    shownBox_ = whole ? all : drawnBox_;
+    if (IsEmpty(changed_))
+        return rgba_;
+    for (int row = changed_.top; row < changed_.bottom; ++row)
+        ToRgba(bitmap->Pixels() + row * bitmap->BytesPerLine() + core::kBytesPerPixel * changed_.left,
+               changed_.right - changed_.left, rgba_.data() + (std::size_t(row) * width + changed_.left) * 4);
     return rgba_;
 }
 

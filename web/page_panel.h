@@ -54,12 +54,8 @@ public:
     // The picture as red, green, blue, alpha bytes, rows from the top, for a
     // canvas; with the axes figure over it when asked.
     const std::vector<std::uint8_t>& Rgba(bool axes);
-    // The rows [first, end) that the last Rgba changed.
-    struct RowRange {
-        int first = 0;
-        int end = 0;
-    };
-    RowRange ChangedRows() const { return changed_; }
+    // The pixels the last Rgba changed lie in this box (empty when none did).
+    PixelBox Changed() const { return changed_; }
     // The picture shown as SVG, or nullopt when it is not the whole drawing
     // of the inputs (a field changed without "Start", a drawing an error cut
     // short).
@@ -77,6 +73,7 @@ private:
     void SetAngleText(Field angle, const std::string& text);
     void SetAnglesUnguarded(int alfa, int beta);
     void Draw(double alfa, double beta);
+    void ClearPicture();
 
     core::OwnedPicture picture_;
     std::array<std::string, kFieldCount> texts_;
@@ -89,11 +86,13 @@ private:
     std::optional<DrawnView> drawn_;
     std::string message_;
     bool redrawn_ = false;
+    // Outside drawnBox_ the picture is white, and outside shownBox_ so is
+    // rgba_: a redraw clears and converts only those boxes.
+    PixelBox drawnBox_;
     std::vector<std::uint8_t> rgba_;
-    std::vector<bool> whiteRows_; // rows of rgba_ that are white
-    std::vector<std::uint8_t> whiteRow_;
+    PixelBox shownBox_;
     bool axesShown_ = false;
-    RowRange changed_;
+    PixelBox changed_;
 };
 
 } // namespace web

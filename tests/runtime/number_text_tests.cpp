@@ -311,6 +311,59 @@ TEST(SpinValue, ReadsAWholeNumberOrGivesTheMinimum)
     EXPECT_EQ(rt::SpinValue("x", -40), -40);
 }
 
+// The spin edits' range rules, shared by the windows and the page: the
+// angles' 1 to 89 in steps of 5, the ends of int, and a range whose minimum
+// exceeds its maximum (the minimum is tested first).
+TEST(SpinRules, StepAndBringIntoRange)
+{
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    struct Step {
+        std::int32_t value;
+        std::int64_t delta;
+        std::int32_t low, high, expected;
+    };
+    const Step steps[] = {
+        {30, 5, 1, 89, 35},          {30, -5, 1, 89, 25},
+        {87, 5, 1, 89, 89},          {3, -5, 1, 89, 1},
+        {89, 5, 1, 89, 89},          {1, -5, 1, 89, 1},
+        {-40, 5, 1, 89, 1},          {500, -5, 1, 89, 89},
+        {kMax, 5, 1, 89, 89},        {kMin, -5, 1, 89, 1},
+        {kMax, 5, kMin, kMax, kMax}, {kMin, -5, kMin, kMax, kMin},
+        {50, 0, 60, 40, 60},         {30, 0, 60, 40, 60},
+        {70, 0, 60, 40, 40},         {30, 2 * std::int64_t{kMax}, 1, 89, 89},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::to_string(s.value) + " + " + std::to_string(s.delta) + " in " +
+                     std::to_string(s.low) + ".." + std::to_string(s.high));
+        EXPECT_EQ(rt::SpinStep(s.value, s.delta, s.low, s.high), s.expected);
+    }
+    struct Leave {
+        const char* text;
+        std::int32_t low, high;
+        std::optional<std::int32_t> expected;
+    };
+    const Leave leaves[] = {
+        {"45", 1, 89, std::nullopt},
+        {"1", 1, 89, std::nullopt},
+        {"89", 1, 89, std::nullopt},
+        {"0", 1, 89, 1},
+        {"-7", 1, 89, 1},
+        {"90", 1, 89, 89},
+        {" +120", 1, 89, 89},
+        {"2147483647", 1, 89, 89},
+        {"4.5", 1, 89, std::nullopt},
+        {"", 1, 89, std::nullopt},
+        {"junk", 1, 89, std::nullopt},
+        {"50", 60, 40, 60},
+    };
+    for (const Leave& l : leaves) {
+        SCOPED_TRACE(std::string("\"") + l.text + "\" in " + std::to_string(l.low) + ".." +
+                     std::to_string(l.high));
+        EXPECT_EQ(rt::SpinIntoRange(l.text, l.low, l.high), l.expected);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The number texts of the files and labels
 

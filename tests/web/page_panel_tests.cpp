@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/inputs.h"
+#include "core/surface.h"
 #include "pictures/vector_picture.h"
+#include "runtime/number_text.h"
 #include "tests/support/error_texts.h"
 #include "tests/support/pixels.h"
 #include "web/page_panel.h"
@@ -251,15 +255,16 @@ TEST(PagePanel, SvgOnlyOfTheWholeDrawingOfTheInputs)
     EXPECT_FALSE(panel.Svg());
 }
 
-// The canvas's bytes are kept from one redraw to the next and only rows
-// that changed are converted again: after every kind of redraw they must
-// be the whole bitmap's, and the rows said to have changed must hold every
+// The canvas's bytes are kept from one redraw to the next and only the box
+// the drawings touched is cleared and converted again: after every kind of
+// redraw they must be the whole bitmap's, the bitmap must be what a whole
+// clear and drawing make, and the box said to have changed must hold every
 // change.
 TEST(PagePanel, CanvasBytesFollowEveryRedraw)
 {
     PagePanel panel;
-    auto whole = [&panel] {
-        core::TBitmap& bitmap = const_cast<core::Plotter&>(panel.Plotter()).Bitmap();
+    const core::TBitmap& bitmap = const_cast<core::Plotter&>(panel.Plotter()).Bitmap();
+    auto whole = [&bitmap] {
         std::vector<std::uint8_t> rgba;
         for (int row = 0; row < bitmap.Height(); ++row)
             for (int column = 0; column < bitmap.Width(); ++column) {
@@ -268,40 +273,79 @@ TEST(PagePanel, CanvasBytesFollowEveryRedraw)
             }
         return rgba;
     };
+    auto pixels = [&bitmap] {
+        return std::vector<std::uint8_t>(bitmap.Pixels(),
+                                         bitmap.Pixels() + bitmap.BytesPerLine() * bitmap.Height());
+    };
+    // The same drawing on a picture cleared whole, as the windows make it.
+    auto fresh = [&panel] {
+        core::OwnedPicture picture(core::kPictureWidth, core::kPictureHeight);
+        picture.X1 = panel.Plotter().X1;
+        picture.X2 = panel.Plotter().X2;
+        picture.Y1 = panel.Plotter().Y1;
+        picture.ClearImage(255, 255, 255);
+        try {
+            core::DrawSurface(picture, rt::SpinValue(panel.Text(Field::Alfa), core::kAngleMinimum),
+                              rt::SpinValue(panel.Text(Field::Beta), core::kAngleMinimum));
+        } catch (const std::exception&) {
+        }
+        const core::TBitmap& b = picture.Bitmap();
+        return std::vector<std::uint8_t>(b.Pixels(), b.Pixels() + b.BytesPerLine() * b.Height());
+    };
     std::vector<std::uint8_t> before = panel.Rgba(false);
     EXPECT_EQ(before, whole());
-    const std::size_t rowBytes = std::size_t(core::kPictureWidth) * 4;
-    auto check = [&](const char* what) {
+    const int width = core::kPictureWidth;
+    auto check = [&](const std::string& what) {
+        if (panel.Redrawn())
+            EXPECT_TRUE(pixels() == fresh()) << what;
         const std::vector<std::uint8_t> now = panel.Rgba(false);
         EXPECT_TRUE(now == whole()) << what;
-        const PagePanel::RowRange changed = panel.ChangedRows();
+        const PixelBox changed = panel.Changed();
+        int outside = 0;
         for (int row = 0; row < core::kPictureHeight; ++row)
-            if (row < changed.first || row >= changed.end)
-                EXPECT_TRUE(std::equal(now.begin() + row * rowBytes, now.begin() + (row + 1) * rowBytes,
-                                       before.begin() + row * rowBytes))
-                    << what << ": row " << row << " changed outside " << changed.first << ".." << changed.end;
+            for (int column = 0; column < width; ++column) {
+                const bool in = column >= changed.left && column < changed.right && row >= changed.top &&
+                                row < changed.bottom;
+                const std::size_t at = (std::size_t(row) * width + column) * 4;
+                outside += !in && !std::equal(now.begin() + at, now.begin() + at + 4, before.begin() + at);
+            }
+        EXPECT_EQ(outside, 0) << what << ": pixels changed outside " << changed.left << "," << changed.top
+                              << ".." << changed.right << "," << changed.bottom;
         before = now;
+    };
+    auto window = [&panel](const char* x1, const char* x2, const char* y1) {
+        panel.Type(Field::X1, x1);
+        panel.Type(Field::X2, x2);
+        panel.Type(Field::Y1, y1);
+        panel.LeaveField();
+        panel.Start();
     };
     panel.Start();
     check("Start");
-    panel.Turn(7, -4);
-    check("turn");
-    panel.Type(Field::X1, "-0.2");
-    panel.Type(Field::X2, "0.2");
-    panel.Type(Field::Y1, "-0.2");
-    panel.LeaveField();
-    panel.Start();
-    check("zoomed in");
-    panel.Type(Field::X1, "-10");
-    panel.Type(Field::X2, "10");
-    panel.Type(Field::Y1, "-10");
-    panel.LeaveField();
-    panel.Start();
+    // Turning shrinks and grows the drawing's box and moves it about.
+    for (const auto& [dx, dy] : {std::pair{7, -4}, std::pair{40, 30}, std::pair{-80, 0}, std::pair{0, -60},
+                                 std::pair{88, 88}, std::pair{-88, -88}}) {
+        panel.Turn(dx, dy);
+        check("turn " + std::to_string(dx) + "," + std::to_string(dy));
+    }
+    window("-0.2", "0.2", "-0.2");
+    check("zoomed in: points outside the picture");
+    panel.Turn(5, 5);
+    check("zoomed in, turned");
+    window("-10", "10", "-10");
     check("far");
-    panel.Type(Field::X2, "-10");
-    panel.Start(); // equal x: cleared, nothing drawn
+    window("1", "-1", "-1");
+    check("mirrored");
+    window("-1", "-1", "-1"); // equal x: cleared, nothing drawn
     EXPECT_EQ(panel.Message(), ZeroDivideReport());
     check("cleared by an error");
+    window("-1", "1", "-1");
+    check("drawn again after the error");
+    panel.Type(Field::Alfa, "0"); // an error cuts the drawing short
+    EXPECT_EQ(panel.Message(), ZeroDivideReport());
+    check("cut short");
+    panel.Type(Field::Alfa, "30");
+    check("whole again");
     (void)panel.Rgba(true);
     check("axes hidden again");
 }
