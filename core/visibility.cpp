@@ -430,8 +430,8 @@ void ReportPenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, Das
             std::int64_t cy = a.y;
             std::int64_t depth = a.d;
             if (steps > 0) {
-                cx = static_cast<std::int64_t>(a.x + RoundDiv(static_cast<Wide>(dx) * t, steps));
-                cy = static_cast<std::int64_t>(a.y + RoundDiv(static_cast<Wide>(dy) * t, steps));
+                cx = static_cast<std::int64_t>(a.x + RoundDiv<Wide>(static_cast<Wide>(dx) * t, steps));
+                cy = static_cast<std::int64_t>(a.y + RoundDiv<Wide>(static_cast<Wide>(dy) * t, steps));
                 depth =
                     static_cast<std::int64_t>(a.d + FloorDiv<Wide>(static_cast<Wide>(b.d - a.d) * t, steps));
             }
