@@ -314,9 +314,12 @@ std::string SvgText(const VectorPicture& picture)
     for (const VectorPath& path : picture.paths) {
         std::string d;
         for (const auto& run : path.runs) {
-            d += "M" + Number(run.front().x) + " " + Number(run.front().y);
-            for (std::size_t i = 1; i < run.size(); ++i)
-                d += "L" + Number(run[i].x) + " " + Number(run[i].y);
+            for (std::size_t i = 0; i < run.size(); ++i) {
+                d += i == 0 ? 'M' : 'L';
+                d += Number(run[i].x);
+                d += ' ';
+                d += Number(run[i].y);
+            }
         }
         const char* cap = path.dashes ? "butt" : Round(path) ? "round" : "square";
         svg += "<path d=\"" + d + "\" stroke=\"" + HexColour(path.colour) + "\" stroke-width=\"" +

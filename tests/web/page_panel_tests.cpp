@@ -296,8 +296,9 @@ TEST(PagePanel, CanvasBytesFollowEveryRedraw)
     EXPECT_EQ(before, whole());
     const int width = core::kPictureWidth;
     auto check = [&](const std::string& what) {
-        if (panel.Redrawn())
+        if (panel.Redrawn()) {
             EXPECT_TRUE(pixels() == fresh()) << what;
+        }
         const std::vector<std::uint8_t> now = panel.Rgba(false);
         EXPECT_TRUE(now == whole()) << what;
         const PixelBox changed = panel.Changed();
