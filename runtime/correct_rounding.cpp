@@ -7,6 +7,11 @@
 #include <cinttypes>
 #include <cstdint>
 
+#ifdef MPFR_USE_MINI_GMP
+// mini-gmp has no random state, and mpfr.h names one in declarations we
+// never call; MPFR built on mini-gmp uses this same type.
+typedef long int gmp_randstate_t[1];
+#endif
 #include <mpfr.h>
 
 #include "runtime/extended.h"
