@@ -1,5 +1,5 @@
 # The build for WebAssembly (configured through emcmake; scripts/web-build
-# makes GMP and MPFR for it and configures build-web/): the run time, the
+# makes MPFR on mini-gmp for it and configures build-web/): the run time, the
 # drawing core and, when libpng is given, the picture files, with the
 # digest programs that hold this build against the x87 one under node.  No
 # windows, no command-line front.  A folder web/ with a CMakeLists.txt is
