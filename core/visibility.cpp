@@ -71,15 +71,6 @@ T RoundDiv(T a, T b)
     return FloorDiv<T>(2 * a + b, 2 * b);
 }
 
-bool InDashes(std::int64_t step, DashPattern dashes)
-{
-    const std::int64_t period = dashes.on + dashes.off;
-    std::int64_t m = step % period;
-    if (m < 0)
-        m += period;
-    return m < dashes.on;
-}
-
 // The cells a curve's segment runs along, [i0, i1] x [j0, j1] (u index,
 // v index): their triangles are the curve's own and never hide it.
 struct Home {

@@ -62,6 +62,16 @@ inline constexpr DashPattern kMeshDashes{3, 3};
 inline constexpr DashPattern kBorderDashes{6, 4};
 inline constexpr DashPattern kOutlineDashes{5, 4};
 
+// Whether the dash pattern draws at `step` along a curve (any sign).
+inline bool InDashes(std::int64_t step, DashPattern dashes)
+{
+    const std::int64_t period = dashes.on + dashes.off;
+    std::int64_t m = step % period;
+    if (m < 0)
+        m += period;
+    return m < dashes.on;
+}
+
 // A straight piece of a curve as a hidden-line view draws it, with the
 // decision at each of its steps, for whoever draws the view again in
 // another form (the vector pictures).  Steps count from `a` along the
