@@ -72,16 +72,12 @@ void Extend(std::vector<std::vector<VectorPoint>>& runs, bool& open, VectorPoint
     runs.back().push_back(to);
 }
 
+// A pen line cut where its cap can no longer reach into the picture.
 std::optional<std::pair<VectorPoint, VectorPoint>> ClipPen(const VectorPicture& picture, VectorPoint a,
                                                            VectorPoint b)
 {
     return Clip(a, b, -kPenMargin, -kPenMargin, picture.width - 1 + kPenMargin,
                 picture.height - 1 + kPenMargin);
-}
-
-bool InDashes(std::int64_t step, core::DashPattern dashes)
-{
-    return step % (dashes.on + dashes.off) < dashes.on;
 }
 
 // One curve of a hidden-line view: the path of its visible runs, then a
@@ -120,7 +116,7 @@ void AddDecidedCurve(VectorPicture& picture, const core::DecidedSegment* begin,
             while (t1 < steps && hidden(t1 + 1) == h)
                 ++t1;
             // A segment of one pixel shows as a dot or not at all.
-            const bool dot = steps == 0 && h && s->dashed && InDashes(s->phase, s->dashes);
+            const bool dot = steps == 0 && h && s->dashed && core::InDashes(s->phase, s->dashes);
             if (!h || dot) {
                 // A one-pixel line's square caps cover its end pixels.
                 const VectorPoint start = at(pen ? from(t0) : static_cast<double>(t0));
@@ -201,10 +197,8 @@ VectorPicture VectorPictureOf(core::Plotter& plotter, const PolylineRecorder& re
             const PixelPoint a = pixels[i];
             const PixelPoint b = pixels[i + 1];
             if (line.pen) {
-                const auto clipped =
-                    Clip({static_cast<double>(a.x), static_cast<double>(a.y)},
-                         {static_cast<double>(b.x), static_cast<double>(b.y)}, -kPenMargin, -kPenMargin,
-                         picture.width - 1 + kPenMargin, picture.height - 1 + kPenMargin);
+                const auto clipped = ClipPen(picture, {static_cast<double>(a.x), static_cast<double>(a.y)},
+                                             {static_cast<double>(b.x), static_cast<double>(b.y)});
                 if (clipped)
                     Extend(path.runs, open, clipped->first, clipped->second);
                 else
