@@ -271,11 +271,8 @@ std::optional<std::int32_t> SpinIntoRange(std::string_view text, std::int32_t mi
     const auto value = WholeNumber(text);
     if (!value)
         return std::nullopt;
-    if (*value < minValue)
-        return minValue;
-    if (*value > maxValue)
-        return maxValue;
-    return std::nullopt;
+    const std::int32_t kept = SpinStep(*value, 0, minValue, maxValue);
+    return kept != *value ? std::optional<std::int32_t>(kept) : std::nullopt;
 }
 
 std::string FixedText(double v, int decimals)
