@@ -143,6 +143,45 @@ std::unique_ptr<QMessageBox> MakeReportBox()
     return box;
 }
 
+// A popup holds the keyboard and the mouse, modal box or not: while one
+// is open the report cannot be answered.  Popups of other windows are
+// closed while a report is up, those open when it comes and those that
+// open behind it (a file name's completer shows its list when the folder
+// has been read, whatever has the focus by then).
+class NoPopupsBehind : public QObject {
+public:
+    explicit NoPopupsBehind(QWidget* box) : box_(box)
+    {
+        // Bounded: a popup may refuse to close.
+        for (int k = 0; k < 8 && QApplication::activePopupWidget(); ++k)
+            QApplication::activePopupWidget()->close();
+        qApp->installEventFilter(this);
+    }
+    ~NoPopupsBehind() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->windowType() == Qt::Popup && !OfTheBox(widget))
+                QMetaObject::invokeMethod(widget, &QWidget::close, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool OfTheBox(const QWidget* widget) const
+    {
+        for (; widget; widget = widget->parentWidget())
+            if (widget == box_)
+                return true;
+        return false;
+    }
+
+    QWidget* box_;
+};
+
 // Qt links a window's focus object to the application's when the window
 // takes the focus, and undoes it when the focus leaves in the usual way; a
 // dialog that hides lets go of the focus without undoing it, so a box shown
@@ -381,6 +420,7 @@ void TApplication::Report(const std::string& text) noexcept
             box->move(active->frameGeometry().center() - box->rect().center());
         }
         DropStaleFocusLinks(box);
+        const NoPopupsBehind noPopups(box);
         box->exec();
         // Give the activation back to the window that had it, as a window
         // manager would; without one it would fall to nobody.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -219,6 +220,62 @@ TEST_F(TApplicationErrorBoundary, ReportsReuseOneBoxAndGiveTheActivationBack)
     EXPECT_LE(windowsAfterFirst, windowsBefore + 1);
     EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), windowsAfterFirst);
     EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+}
+
+// A popup holds the keyboard and the mouse: while one is open a report
+// could not be answered.  A popup open when a handler fails (a menu) is
+// closed, and so is one that opens behind the report (as a file name's
+// completer shows its list when the folder has been read).
+TEST_F(TApplicationErrorBoundary, NoPopupStaysOpenWhileAReportIsUp)
+{
+    tk::Application->SetErrorReporter(nullptr);
+    HostForm* form = nullptr;
+    tk::Application->CreateForm(form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QMenu before(form);
+    before.addAction("an item");
+    before.popup(form->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&before));
+    ASSERT_EQ(QApplication::activePopupWidget(), &before);
+    QMenu behind(form);
+    behind.addAction("another item");
+
+    QWidget* popupWhenShown = &before;
+    QWidget* popupLater = &behind;
+    bool behindOpened = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (!behindOpened) {
+            popupWhenShown = QApplication::activePopupWidget();
+            behind.popup(form->mapToGlobal(QPoint(20, 20)));
+            behindOpened = true;
+            return;
+        }
+        popupLater = QApplication::activePopupWidget();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    QTimer::singleShot(10000, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    tk::Application->Guard([] { throw rt::EOverflow(); });
+    poll.stop();
+
+    ASSERT_TRUE(behindOpened);
+    EXPECT_EQ(popupWhenShown, nullptr);
+    EXPECT_EQ(popupLater, nullptr);
+    EXPECT_FALSE(before.isVisible());
+    EXPECT_FALSE(behind.isVisible());
+    // Once the report is gone, popups open as before.
+    behind.popup(form->mapToGlobal(QPoint(20, 20)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), &behind);
+    behind.close();
 }
 
 // Many reports must cost no more than one: the box, its button and its icon
