@@ -321,8 +321,11 @@ def interactions(driver, page, binary, work):
 def served(driver, page_path, binary, work):
     """The same page from a static server on loopback draws the same."""
     folder, name = os.path.split(os.path.abspath(page_path))
-    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
-    handler.log_message = lambda *args: None
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):  # one line per request would bury the stage's own
+            pass
+
+    handler = functools.partial(Quiet, directory=folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
