@@ -234,6 +234,9 @@ void TControl_Panel::DrawSurface(double Alfa, double Beta)
     drawn_ = DrawnView{d.X1, d.X2, d.Y1, {Alfa, Beta}, false, d.Y2};
     core::DrawSurface(d, Alfa, Beta, Options);
     drawn_->complete = true;
+    // The drawing derives the upper y afresh; the field read before it may
+    // have said otherwise (its design text "1" until a field is left).
+    drawn_->y2 = d.Y2;
     d.Image->Repaint();
 }
 

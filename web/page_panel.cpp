@@ -228,6 +228,9 @@ void PagePanel::Draw(double alfa, double beta)
     core::DrawSurface(picture_, alfa, beta, {}, &written);
     drawnBox_ = written;
     drawn_->complete = true;
+    // The drawing derives the upper y afresh; the text read before it may
+    // have said otherwise (its design text "1" until a field is left).
+    drawn_->y2 = picture_.Y2;
 }
 
 const std::vector<std::uint8_t>& PagePanel::Rgba(bool axes)

@@ -12,6 +12,7 @@
 
 #include "core/inputs.h"
 #include "runtime/extended.h"
+#include "runtime/number_text.h"
 #include "tests/support/error_texts.h"
 
 namespace {
@@ -447,6 +448,10 @@ TEST_F(ControlPanelDrawing, TheViewIsSteeredThroughThePanelWhichKeepsWhatItDrew)
     ASSERT_TRUE(Control_Panel->LastDrawn());
     EXPECT_TRUE(Control_Panel->LastDrawn()->complete);
     EXPECT_TRUE(Control_Panel->ShowsDrawingOfInputs());
+    // The upper y the drawing derived, not the design text "1" it read
+    // first: the axes figure states it.
+    EXPECT_EQ(Control_Panel->LastDrawn()->y2, Draw3D->Y2);
+    EXPECT_EQ(rt::TwoDecimalText(Control_Panel->LastDrawn()->y2), "1.02");
 
     // Both angles at once: the spin edits show them, and one redraw draws
     // what the one path from the typed inputs draws.

@@ -359,6 +359,14 @@ TEST(PagePanel, AxesAreDrawnOverACopy)
     const std::vector<std::uint8_t> withAxes = panel.Rgba(true);
     EXPECT_NE(plain, withAxes);
     EXPECT_EQ(panel.Rgba(false), plain);
+
+    // The figure states the upper y the drawing derived, also when no field
+    // was left before "Start" (the text read then is the design "1").
+    PagePanel left;
+    left.LeaveField();
+    left.Start();
+    EXPECT_EQ(left.Rgba(false), plain);
+    EXPECT_EQ(left.Rgba(true), withAxes);
 }
 
 } // namespace

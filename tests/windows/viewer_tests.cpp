@@ -531,10 +531,11 @@ TEST_F(ViewerActionsTest, TheFigureShownIsTheOneCopySaveAndPrintTake)
     actions->ShowAxes(true);
     const std::optional<AxesFigure> figure = actions->ShownAxes();
     ASSERT_TRUE(figure);
-    // It states the drawing: the design's angles and window.
+    // It states the drawing: the design's angles and window, with the
+    // upper y the drawing derived (the field still says "1").
     ASSERT_EQ(figure->labels.size(), 8u);
     EXPECT_EQ(figure->labels[6].text, "alfa 20\xb0  beta 30\xb0");
-    EXPECT_EQ(figure->labels[7].text, "x -1 .. 1  y -1 .. 1");
+    EXPECT_EQ(figure->labels[7].text, "x -1 .. 1  y -1 .. 1.02");
     const QImage expected = WithFigure(picture, *figure);
     ASSERT_NE(expected, picture);
     // The window shows it (the hidden last column and row aside) ...
