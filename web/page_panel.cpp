@@ -76,17 +76,8 @@ const std::string& PagePanel::Text(Field field) const { return texts_[static_cas
 template <class Body>
 void PagePanel::Guard(Body body)
 {
-    message_.clear();
     redrawn_ = false;
-    try {
-        body();
-    } catch (const std::bad_alloc&) {
-        message_ = "Out of memory.";
-    } catch (const std::exception& e) {
-        message_ = std::string(e.what()) + ".";
-    } catch (...) {
-        message_ = "Unknown error.";
-    }
+    Reported(message_, body);
 }
 
 core::Inputs PagePanel::Texts() const
@@ -108,7 +99,7 @@ void PagePanel::Type(Field field, const std::string& text)
         Guard([&] { SetAngleText(field, text); });
         return;
     }
-    texts_[static_cast<int>(field)] = text;
+    Guard([&] { texts_[static_cast<int>(field)] = text; });
 }
 
 void PagePanel::SetAngleText(Field angle, const std::string& text)
