@@ -312,7 +312,8 @@
   function saveSvg() {
     const svg = textOf(m._pv_svg());
     if (svg === null) {
-      showReport("cannot write 'palvoran.svg': the picture shown is not the whole drawing of the inputs " +
+      showReport(textOf(m._pv_failure()) ||
+                 "cannot write 'palvoran.svg': the picture shown is not the whole drawing of the inputs " +
                  "(press Start, then save).");
       return;
     }

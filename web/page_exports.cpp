@@ -1,11 +1,12 @@
 // The page's entry points: plain C functions over one panel, called from the
 // page's script.  Texts cross as NUL-terminated UTF-8; a returned text stays
 // valid until the next call.  No exception leaves them: the panel's events
-// keep their report in pv_message, and pv_type and pv_rgba theirs in
+// keep their report in pv_message, and pv_type, pv_rgba and pv_svg theirs in
 // pv_failure.
 #include <emscripten/emscripten.h>
 
 #include <string>
+#include <utility>
 
 #include "web/page_panel.h"
 
@@ -51,8 +52,8 @@ EMSCRIPTEN_KEEPALIVE int pv_redrawn() { return Panel().Redrawn() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int pv_width() { return core::kPictureWidth; }
 EMSCRIPTEN_KEEPALIVE int pv_height() { return core::kPictureHeight; }
 
-// The report of the last pv_type or pv_rgba, empty when it ended
-// well.
+// The report of the last pv_type, pv_rgba or pv_svg, empty when it
+// ended well.
 EMSCRIPTEN_KEEPALIVE const char* pv_failure() { return failure.c_str(); }
 
 // The picture as RGBA bytes, with the axes figure over it when asked; null
@@ -77,18 +78,20 @@ EMSCRIPTEN_KEEPALIVE const int* pv_changed()
     return box;
 }
 
-// The SVG of the picture shown, or null when it is not the whole drawing of
-// the inputs.
+// The SVG of the picture shown; null when it is not the whole drawing of
+// the inputs (pv_failure empty) or could not be made (the reason in
+// pv_failure).
 EMSCRIPTEN_KEEPALIVE const char* pv_svg()
 {
-    try {
-        const auto svg = Panel().Svg();
-        if (!svg)
-            return nullptr;
-        returned = *svg;
-        return returned.c_str();
-    } catch (...) {
-        return nullptr;
-    }
+    const char* text = nullptr;
+    web::Reported(failure, [&] {
+        // The last SVG's memory first: it may be what this one needs.
+        std::string().swap(returned);
+        if (auto svg = Panel().Svg()) {
+            returned = std::move(*svg);
+            text = returned.c_str();
+        }
+    });
+    return text;
 }
 }

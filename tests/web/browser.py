@@ -349,6 +349,8 @@ def out_of_memory(driver, page, binary, work):
     menu(driver, "axes")
     reported("Show Axes")
     expect(page.pixels() == expected, "Show Axes without memory changed the canvas")
+    menu(driver, "svg")
+    reported("Save as SVG")
     # Typing: the field keeps the text the panel holds.
     x1 = page.field("x1")
     page.click(x1)
@@ -364,7 +366,14 @@ def out_of_memory(driver, page, binary, work):
     expect(not page.report_open() and page.pixels() == expected, "the picture changed without the axes")
     menu(driver, "axes")
     expect(page.pixels() == with_axes, "with memory again, Show Axes does not draw the figure")
-    print("without memory: Show Axes and typing report \"Out of memory.\" and draw or save "
+    menu(driver, "axes")
+    menu(driver, "svg")
+    svg = wait_file(os.path.join(downloads, "palvoran.svg"))
+    reference = os.path.join(work, "reference-oom.svg")
+    subprocess.run([binary, "--render", reference], check=True)
+    with open(reference, "rb") as f:
+        expect(svg == f.read(), "with memory again, the saved SVG is not the bytes --render writes")
+    print("without memory: Show Axes, Save as SVG and typing report \"Out of memory.\" and draw or save "
           "nothing; with memory again they work")
 
 
