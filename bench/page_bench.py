@@ -5,10 +5,10 @@
 
 Rounds alternate: the native BM_RedrawTurning (build/bench/
 palvoran_redraw_bench, 5 repetitions), then in headless Chromium the page's
-own timing of 1,000 redraws at new angles (the angles set, the picture
+own timing of 2,000 redraws at new angles (the angles set, the picture
 drawn and put on the canvas, as a drag does), each timed alone and in
-batches of 10 (performance.now() is coarse in a page), and of the drawing
-alone.  Also the time from
+batches of 100 (performance.now() moves in 100 us steps in a page: 1 us a
+redraw), and of the drawing alone.  Also the time from
 opening the page from disk to its first picture standing, and the page's
 size.  Prints the medians and their ratios; run it on a quiet machine.  On
 a loaded one the native wall time swells far beyond its processor time
@@ -26,6 +26,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
 import page_driver as pd  # noqa: E402
 
+REDRAWS, BATCH = 2000, 100
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
 
@@ -59,7 +60,7 @@ def main():
                 native_cpu.append(cpu)
                 page.open()
                 page.press_start()
-                timing = page.js("return window.palvoran.bench(1000, 10)")
+                timing = page.js("return window.palvoran.bench(%d, %d)" % (REDRAWS, BATCH))
                 single.append(timing["single"] * 1000)
                 batched.append(timing["batched"] * 1000)
                 drawing.append(timing["drawing"] * 1000)
@@ -71,8 +72,8 @@ def main():
     print("first picture from file://: median %.0f ms (of %s)" % (med(first), ", ".join("%.0f" % t for t in first)))
     print("native BM_RedrawTurning: %.1f us wall, %.1f us processor (medians of %d rounds)"
           % (med(native_wall), med(native_cpu), args.rounds))
-    print("page redraw at new angles: %.1f us in batches of 10, %.1f us each alone (medians of %d x 1,000)"
-          % (med(batched), med(single), args.rounds))
+    print("page redraw at new angles: %.1f us in batches of %d, %.1f us each alone (medians of %d x %d)"
+          % (med(batched), BATCH, med(single), args.rounds, REDRAWS))
     print("of which the drawing alone, without the canvas: %.1f us" % med(drawing))
     print("ratio page / native (wall): %.2f" % (med(batched) / med(native_wall)))
     print("ratio page / native (processor): %.2f" % (med(batched) / med(native_cpu)))

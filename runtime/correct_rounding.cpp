@@ -115,11 +115,45 @@ SoftExtended Apply(Function f, SoftExtended v)
     return Get(y.get());
 }
 
+#ifdef MPFR_USE_MINI_GMP
+// MPFR on mini-gmp takes microseconds a call, and turning the view asks for
+// the sine and cosine of the same few angles again and again: the last
+// results are kept, by the argument's bits.  A function of the argument
+// alone (the range is set afresh each call), so a kept result is the one
+// Apply would give.
+constexpr bool kKeepResults = true;
+#else
+constexpr bool kKeepResults = false;
+#endif
+
+template <Function f>
+SoftExtended Remembered(SoftExtended v)
+{
+    if constexpr (!kKeepResults) {
+        return Apply(f, v);
+    } else {
+        struct Kept {
+            bool valid;
+            std::uint16_t signExponent;
+            std::uint64_t significand;
+            SoftExtended result;
+        };
+        static Kept kept[256];
+        const std::uint64_t bits = v.Significand();
+        Kept& slot = kept[(bits ^ (bits >> 11) ^ (bits >> 32) ^ v.SignExponent()) & 255];
+        if (slot.valid && slot.significand == bits && slot.signExponent == v.SignExponent())
+            return slot.result;
+        const SoftExtended result = Apply(f, v);
+        slot = {true, v.SignExponent(), bits, result};
+        return result;
+    }
+}
+
 } // namespace
 
-SoftExtended CorrectlyRoundedSin(SoftExtended v) { return Apply(mpfr_sin, v); }
-SoftExtended CorrectlyRoundedCos(SoftExtended v) { return Apply(mpfr_cos, v); }
-SoftExtended CorrectlyRoundedExp(SoftExtended v) { return Apply(mpfr_exp, v); }
+SoftExtended CorrectlyRoundedSin(SoftExtended v) { return Remembered<mpfr_sin>(v); }
+SoftExtended CorrectlyRoundedCos(SoftExtended v) { return Remembered<mpfr_cos>(v); }
+SoftExtended CorrectlyRoundedExp(SoftExtended v) { return Remembered<mpfr_exp>(v); }
 
 SoftExtended DecimalToExtended(const char* text)
 {

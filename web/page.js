@@ -16,11 +16,15 @@
   let dragging = false;
   let lastX = 0, lastY = 0;
   const shown = []; // every report shown, for whoever drives the page
+  const held = []; // memory taken by exhaustMemory
 
-  // Texts in and out of the module's memory.
+  const OUT_OF_MEMORY = "Out of memory.";
+  // Texts in and out of the module's memory; null when there was no
+  // memory for the text.
   function withText(text, body) {
     const size = m.lengthBytesUTF8(text) + 1;
     const at = m._malloc(size);
+    if (!at) return null;
     try {
       m.stringToUTF8(text, at, size);
       return body(at);
@@ -30,11 +34,27 @@
   }
   const textOf = (at) => (at ? m.UTF8ToString(at) : null);
 
+  // A text typed into a field, to the panel; false, with the report shown,
+  // when it could not take it.
+  function typeText(name, text) {
+    const failure = withText(text, (at) => {
+      m._pv_type(FIELD[name], at);
+      return textOf(m._pv_failure());
+    });
+    if (failure === "") return true;
+    showReport(failure === null ? OUT_OF_MEMORY : failure);
+    return false;
+  }
+
   let redraws = 0;
   function paint() {
     ++redraws;
     const at = m._pv_rgba(showAxes ? 1 : 0);
-    if (!at) return;
+    // The canvas keeps what it showed; the report says why.
+    if (!at) {
+      showReport(textOf(m._pv_failure()));
+      return;
+    }
     // A view of the module's bytes, made again when its memory has grown.
     if (!image || image.data.buffer !== m.HEAPU8.buffer || image.data.byteOffset !== at)
       image = new ImageData(new Uint8ClampedArray(m.HEAPU8.buffer, at, canvas.width * canvas.height * 4),
@@ -117,7 +137,8 @@
 
   for (const name of ["x1", "x2", "y1"]) {
     const field = $(name);
-    field.addEventListener("input", () => withText(field.value, (at) => m._pv_type(FIELD[name], at)));
+    // A text the panel could not take is not shown as if it had.
+    field.addEventListener("input", () => typeText(name, field.value) || showTexts());
     field.addEventListener("blur", (event) => {
       if (!leaves(event)) return;
       showStart(field);
@@ -136,8 +157,8 @@
         event.preventDefault();
     });
     field.addEventListener("input", () => {
-      withText(field.value, (at) => m._pv_type(FIELD[name], at));
-      settle();
+      if (typeText(name, field.value)) settle();
+      else showTexts();
     });
     field.addEventListener("keydown", (event) => {
       if (event.key === "ArrowUp" || event.key === "ArrowDown") {
@@ -258,9 +279,14 @@
     else if (event.key === "c") { event.preventDefault(); copyPicture(); }
   });
 
-  // The picture without the axes figure, which is never part of it.
+  // The picture without the axes figure, which is never part of it; null,
+  // with the report shown, when it could not be made.
   function pictureCanvas() {
     const at = m._pv_rgba(0);
+    if (!at) {
+      showReport(textOf(m._pv_failure()));
+      return null;
+    }
     const copy = document.createElement("canvas");
     copy.width = canvas.width;
     copy.height = canvas.height;
@@ -280,19 +306,23 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
   function savePng() {
-    pictureCanvas().toBlob((blob) => download(blob, "palvoran.png"), "image/png");
+    const picture = pictureCanvas();
+    if (picture) picture.toBlob((blob) => download(blob, "palvoran.png"), "image/png");
   }
   function saveSvg() {
     const svg = textOf(m._pv_svg());
     if (svg === null) {
-      showReport("cannot write 'palvoran.svg': the picture shown is not the whole drawing of the inputs " +
+      showReport(textOf(m._pv_failure()) ||
+                 "cannot write 'palvoran.svg': the picture shown is not the whole drawing of the inputs " +
                  "(press Start, then save).");
       return;
     }
     download(new Blob([svg], { type: "image/svg+xml" }), "palvoran.svg");
   }
   function copyPicture() {
-    pictureCanvas().toBlob((blob) => {
+    const picture = pictureCanvas();
+    if (!picture) return;
+    picture.toBlob((blob) => {
       const failed = (why) => showReport("cannot copy the picture: " + why + ".");
       if (!navigator.clipboard || typeof ClipboardItem === "undefined") {
         failed("this page has no clipboard here (open it from disk or over https)");
@@ -348,6 +378,19 @@
                heap: m.HEAPU8.length };
     },
     heap: () => m.HEAPU8.length,
+    // Takes every free byte of the module's memory, to show how the page
+    // runs out of it; releaseMemory gives it back.
+    exhaustMemory() {
+      for (let size = 1 << 30; size >= 1;) {
+        const at = m._malloc(size);
+        if (at) held.push(at);
+        else size >>= 1;
+      }
+      return held.length;
+    },
+    releaseMemory() {
+      while (held.length) m._free(held.pop());
+    },
     get redraws() { return redraws; },
     get pendingReports() { return pendingReports; },
     // The report of the last drawing command, empty when it ended well.

@@ -1,9 +1,12 @@
 // The page's entry points: plain C functions over one panel, called from the
 // page's script.  Texts cross as NUL-terminated UTF-8; a returned text stays
-// valid until the next call.
+// valid until the next call.  No exception leaves them: the panel's events
+// keep their report in pv_message, and pv_type, pv_rgba and pv_svg theirs in
+// pv_failure.
 #include <emscripten/emscripten.h>
 
 #include <string>
+#include <utility>
 
 #include "web/page_panel.h"
 
@@ -21,13 +24,20 @@ web::Field FieldOf(int field)
 }
 
 std::string returned;
+std::string failure = web::ReportRoom();
 
 } // namespace
 
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* pv_text(int field) { return Panel().Text(FieldOf(field)).c_str(); }
-EMSCRIPTEN_KEEPALIVE void pv_type(int field, const char* text) { Panel().Type(FieldOf(field), text); }
+EMSCRIPTEN_KEEPALIVE void pv_type(int field, const char* text)
+{
+    // The text's copy may fail too: reported as the event's.
+    std::string typed;
+    if (web::Reported(failure, [&] { typed = text; }))
+        Panel().Type(FieldOf(field), typed);
+}
 EMSCRIPTEN_KEEPALIVE void pv_leave_field() { Panel().LeaveField(); }
 EMSCRIPTEN_KEEPALIVE void pv_leave_angle(int field) { Panel().LeaveAngle(FieldOf(field)); }
 EMSCRIPTEN_KEEPALIVE void pv_step_angle(int field, int direction)
@@ -42,15 +52,17 @@ EMSCRIPTEN_KEEPALIVE int pv_redrawn() { return Panel().Redrawn() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int pv_width() { return core::kPictureWidth; }
 EMSCRIPTEN_KEEPALIVE int pv_height() { return core::kPictureHeight; }
 
+// The report of the last pv_type, pv_rgba or pv_svg, empty when it
+// ended well.
+EMSCRIPTEN_KEEPALIVE const char* pv_failure() { return failure.c_str(); }
+
 // The picture as RGBA bytes, with the axes figure over it when asked; null
-// when there was no memory for it.
+// when it could not be made (the reason in pv_failure).
 EMSCRIPTEN_KEEPALIVE const unsigned char* pv_rgba(int axes)
 {
-    try {
-        return Panel().Rgba(axes != 0).data();
-    } catch (...) {
-        return nullptr;
-    }
+    const unsigned char* bytes = nullptr;
+    web::Reported(failure, [&] { bytes = Panel().Rgba(axes != 0).data(); });
+    return bytes;
 }
 
 // The box of pixels the last pv_rgba changed, as left, top, right, bottom
@@ -66,18 +78,20 @@ EMSCRIPTEN_KEEPALIVE const int* pv_changed()
     return box;
 }
 
-// The SVG of the picture shown, or null when it is not the whole drawing of
-// the inputs.
+// The SVG of the picture shown; null when it is not the whole drawing of
+// the inputs (pv_failure empty) or could not be made (the reason in
+// pv_failure).
 EMSCRIPTEN_KEEPALIVE const char* pv_svg()
 {
-    try {
-        const auto svg = Panel().Svg();
-        if (!svg)
-            return nullptr;
-        returned = *svg;
-        return returned.c_str();
-    } catch (...) {
-        return nullptr;
-    }
+    const char* text = nullptr;
+    web::Reported(failure, [&] {
+        // The last SVG's memory first: it may be what this one needs.
+        std::string().swap(returned);
+        if (auto svg = Panel().Svg()) {
+            returned = std::move(*svg);
+            text = returned.c_str();
+        }
+    });
+    return text;
 }
 }

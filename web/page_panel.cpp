@@ -21,15 +21,16 @@ namespace {
 void ToRgba(const std::uint8_t* line, int width, std::uint8_t* out)
 {
     using Bytes = std::uint8_t __attribute__((vector_size(16)));
-    const Bytes opaque = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    const Bytes opaque = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
     int column = 0;
     // Sixteen bytes are read for every four pixels (twelve): stop while
     // they lie within the row.
     for (; 3 * column + 16 <= 3 * width; column += 4) {
         Bytes in;
         std::memcpy(&in, line + 3 * column, sizeof in);
+        // One operand: a single byte shuffle, the alpha put in after.
         const Bytes pixels =
-            __builtin_shufflevector(in, opaque, 2, 1, 0, 16, 5, 4, 3, 16, 8, 7, 6, 16, 11, 10, 9, 16);
+            __builtin_shufflevector(in, in, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1) | opaque;
         std::memcpy(out + 4 * column, &pixels, sizeof pixels);
     }
     for (; column < width; ++column) {
@@ -76,17 +77,8 @@ const std::string& PagePanel::Text(Field field) const { return texts_[static_cas
 template <class Body>
 void PagePanel::Guard(Body body)
 {
-    message_.clear();
     redrawn_ = false;
-    try {
-        body();
-    } catch (const std::bad_alloc&) {
-        message_ = "Out of memory.";
-    } catch (const std::exception& e) {
-        message_ = std::string(e.what()) + ".";
-    } catch (...) {
-        message_ = "Unknown error.";
-    }
+    Reported(message_, body);
 }
 
 core::Inputs PagePanel::Texts() const
@@ -108,7 +100,7 @@ void PagePanel::Type(Field field, const std::string& text)
         Guard([&] { SetAngleText(field, text); });
         return;
     }
-    texts_[static_cast<int>(field)] = text;
+    Guard([&] { texts_[static_cast<int>(field)] = text; });
 }
 
 void PagePanel::SetAngleText(Field angle, const std::string& text)

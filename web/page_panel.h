@@ -7,6 +7,8 @@
 // show it, and the plotter as the error left it.
 #include <array>
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,43 @@ namespace web {
 
 enum class Field { X1, X2, Y1, Alfa, Beta, UpperY };
 inline constexpr int kFieldCount = 6;
+
+inline constexpr char kOutOfMemory[] = "Out of memory.";
+
+// A string for Reported: room for "Out of memory." without allocating
+// (the short string of a 32-bit library holds fewer characters).
+inline std::string ReportRoom()
+{
+    std::string room;
+    room.reserve(64);
+    return room;
+}
+
+// Runs body; an exception it throws leaves in report what the windows'
+// report box would say, and false is returned.  The report keeps its
+// memory (assigned, never replaced), so that a report made with
+// ReportRoom can always say that memory ran out.
+template <class Body>
+bool Reported(std::string& report, Body body)
+{
+    report.clear();
+    try {
+        body();
+        return true;
+    } catch (const std::bad_alloc&) {
+        report.assign(kOutOfMemory);
+    } catch (const std::exception& e) {
+        try {
+            report.assign(e.what());
+            report += '.';
+        } catch (const std::bad_alloc&) {
+            report.assign(kOutOfMemory);
+        }
+    } catch (...) {
+        report.assign("Unknown error.");
+    }
+    return false;
+}
 
 class PagePanel {
 public:
@@ -84,7 +123,7 @@ private:
         bool complete;
     };
     std::optional<DrawnView> drawn_;
-    std::string message_;
+    std::string message_ = ReportRoom();
     bool redrawn_ = false;
     // Outside drawnBox_ the picture is white, and outside shownBox_ so is
     // rgba_: a redraw clears and converts only those boxes.

@@ -226,6 +226,12 @@ def wait_file(path):
         return f.read()
 
 
+def menu(driver, action):
+    """Chooses an item of the view's menu, opened by the right button."""
+    ActionChains(driver).context_click(driver.find_element(By.ID, "picture")).perform()
+    driver.find_element(By.CSS_SELECTOR, "#menu [data-action=%s]" % action).click()
+
+
 def interactions(driver, page, binary, work):
     """The keys, the drag, the menu and the downloads, each against what
     --render makes of the same angles."""
@@ -283,26 +289,23 @@ def interactions(driver, page, binary, work):
     print("a drag of 10 moves turned the view to 50, 40 with 10 redraws")
 
     # The menu: the axes over the picture, as --render --axes draws them.
-    def menu(action):
-        ActionChains(driver).context_click(canvas).perform()
-        driver.find_element(By.CSS_SELECTOR, "#menu [data-action=%s]" % action).click()
-    menu("axes")
+    menu(driver, "axes")
     expected, _ = pd.render(binary, [("alfa", "50"), ("beta", "40"), ("axes", None)], work)
     differ = pd.differing_pixels(page.pixels(), expected)
     expect(differ == 0, "Show Axes: %d pixels differ from --render --axes" % differ)
-    menu("axes")
+    menu(driver, "axes")
     same_as([("alfa", "50"), ("beta", "40")], "axes hidden")
     print("Show Axes draws the figure --render --axes draws, and hides it again")
 
     downloads = os.path.join(work, "downloads")
     os.makedirs(downloads, exist_ok=True)
     driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
-    menu("png")
+    menu(driver, "png")
     png = Image.open(io.BytesIO(wait_file(os.path.join(downloads, "palvoran.png")))).convert("RGB")
     expected, _ = pd.render(binary, [("alfa", "50"), ("beta", "40")], work)
     expect(png.size == (pd.WIDTH, pd.HEIGHT) and png.tobytes() == expected,
            "the saved PNG is not --render's picture")
-    menu("svg")
+    menu(driver, "svg")
     svg = wait_file(os.path.join(downloads, "palvoran.svg"))
     reference = os.path.join(work, "reference.svg")
     subprocess.run([binary, "--render", reference, "--alfa=50", "--beta=40"], check=True)
@@ -312,10 +315,66 @@ def interactions(driver, page, binary, work):
     # After a field was changed without "Start" the SVG would not be the
     # picture shown: refused with the windows' words.
     page.type_into("x2", "2", leave=True)
-    menu("svg")
+    menu(driver, "svg")
     shown = page.reports()
     expect(shown and "not the whole drawing of the inputs" in shown[-1], "an SVG of a stale picture: %s" % shown)
     page.dismiss()
+
+
+def out_of_memory(driver, page, binary, work):
+    """With every byte of the module's memory taken, what needs memory is
+    reported as the windows report it, and nothing is drawn or saved from
+    it; given back, the memory serves again."""
+    page.open()
+    page.press_start()
+    expected, _ = pd.render(binary, [], work)
+    downloads = os.path.join(work, "downloads-oom")
+    os.makedirs(downloads, exist_ok=True)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    # The figure as the page draws it with memory, to see it come back.
+    menu(driver, "axes")
+    with_axes = page.pixels()
+    expect(with_axes != expected, "Show Axes drew no figure")
+    menu(driver, "axes")
+    held = page.js("return window.palvoran.exhaustMemory()")
+    expect(held > 0, "no memory could be taken")
+
+    def reported(what):
+        up = page.report_open()
+        shown = page.reports()
+        expect(up and page.dismiss() and shown and shown[-1] == "Out of memory.",
+               "%s without memory: the reports are %s" % (what, shown[-3:]))
+
+    # The axes figure is drawn over a copy of the picture.
+    menu(driver, "axes")
+    reported("Show Axes")
+    expect(page.pixels() == expected, "Show Axes without memory changed the canvas")
+    menu(driver, "svg")
+    reported("Save as SVG")
+    # Typing: the field keeps the text the panel holds.
+    x1 = page.field("x1")
+    page.click(x1)
+    x1.send_keys(Keys.END, "5")
+    reported("typing into x1")
+    expect(page.text("x1") == "-1", "x1 shows %r, which the panel did not take" % page.text("x1"))
+    time.sleep(0.5)
+    expect(not os.listdir(downloads), "saved without memory: %s" % os.listdir(downloads))
+
+    page.js("window.palvoran.releaseMemory()")
+    # Show Axes stayed chosen, as in the windows: this takes it back.
+    menu(driver, "axes")
+    expect(not page.report_open() and page.pixels() == expected, "the picture changed without the axes")
+    menu(driver, "axes")
+    expect(page.pixels() == with_axes, "with memory again, Show Axes does not draw the figure")
+    menu(driver, "axes")
+    menu(driver, "svg")
+    svg = wait_file(os.path.join(downloads, "palvoran.svg"))
+    reference = os.path.join(work, "reference-oom.svg")
+    subprocess.run([binary, "--render", reference], check=True)
+    with open(reference, "rb") as f:
+        expect(svg == f.read(), "with memory again, the saved SVG is not the bytes --render writes")
+    print("without memory: Show Axes, Save as SVG and typing report \"Out of memory.\" and draw or save "
+          "nothing; with memory again they work")
 
 
 def served(driver, page_path, binary, work):
@@ -432,6 +491,7 @@ def main():
         run("interactions", interactions, driver, page, binary, work)
         run("pixel ratios", pixel_ratios, driver, page, binary, work)
         run("served", served, driver, page_path, binary, work)
+        run("out of memory", out_of_memory, driver, page, binary, work)
         run("heap", heap_steady, page)
 
         def console():
