@@ -282,7 +282,9 @@
   // The picture without the axes figure, which is never part of it; null,
   // with the report shown, when it could not be made.
   function pictureCanvas() {
-    const at = m._pv_rgba(0);
+    // What the view shows, the axes figure too when it is on, as the
+    // windows save and copy it.
+    const at = m._pv_rgba(showAxes ? 1 : 0);
     if (!at) {
       showReport(textOf(m._pv_failure()));
       return null;
@@ -293,7 +295,6 @@
     const data = new ImageData(canvas.width, canvas.height);
     data.data.set(m.HEAPU8.subarray(at, at + data.data.length));
     copy.getContext("2d").putImageData(data, 0, 0);
-    if (showAxes) paint();
     return copy;
   }
   function download(blob, name) {
@@ -310,7 +311,7 @@
     if (picture) picture.toBlob((blob) => download(blob, "palvoran.png"), "image/png");
   }
   function saveSvg() {
-    const svg = textOf(m._pv_svg());
+    const svg = textOf(m._pv_svg(showAxes ? 1 : 0));
     if (svg === null) {
       showReport(textOf(m._pv_failure()) ||
                  "cannot write 'palvoran.svg': the picture shown is not the whole drawing of the inputs " +

@@ -78,16 +78,16 @@ EMSCRIPTEN_KEEPALIVE const int* pv_changed()
     return box;
 }
 
-// The SVG of the picture shown; null when it is not the whole drawing of
-// the inputs (pv_failure empty) or could not be made (the reason in
-// pv_failure).
-EMSCRIPTEN_KEEPALIVE const char* pv_svg()
+// The SVG of the picture shown, with the axes figure when asked; null when
+// it is not the whole drawing of the inputs (pv_failure empty) or could not
+// be made (the reason in pv_failure).
+EMSCRIPTEN_KEEPALIVE const char* pv_svg(int axes)
 {
     const char* text = nullptr;
     web::Reported(failure, [&] {
         // The last SVG's memory first: it may be what this one needs.
         std::string().swap(returned);
-        if (auto svg = Panel().Svg()) {
+        if (auto svg = Panel().Svg(axes != 0)) {
             returned = std::move(*svg);
             text = returned.c_str();
         }

@@ -256,7 +256,7 @@ const std::vector<std::uint8_t>& PagePanel::Rgba(bool axes)
     return rgba_;
 }
 
-std::optional<std::string> PagePanel::Svg() const
+std::optional<std::string> PagePanel::Svg(bool axes) const
 {
     // Before any drawing the picture is white: a page with no path.
     if (!drawn_)
@@ -264,16 +264,21 @@ std::optional<std::string> PagePanel::Svg() const
     if (!drawn_->complete || drawn_->x1 != picture_.X1 || drawn_->x2 != picture_.X2 ||
         drawn_->y1 != picture_.Y1)
         return std::nullopt;
-    const std::optional<VectorPicture> picture = RedrawnVectorPicture({core::kPictureWidth,
-                                                                       core::kPictureHeight,
-                                                                       drawn_->x1,
-                                                                       drawn_->x2,
-                                                                       drawn_->y1,
-                                                                       drawn_->angles.alfa,
-                                                                       drawn_->angles.beta,
-                                                                       {}});
+    std::optional<VectorPicture> picture = RedrawnVectorPicture({core::kPictureWidth,
+                                                                 core::kPictureHeight,
+                                                                 drawn_->x1,
+                                                                 drawn_->x2,
+                                                                 drawn_->y1,
+                                                                 drawn_->angles.alfa,
+                                                                 drawn_->angles.beta,
+                                                                 {}});
     if (!picture)
         return std::nullopt;
+    // The figure the view shows over the picture, as the windows save it.
+    if (axes)
+        AddAxesPaths(*picture,
+                     AxesFigureOf(picture_, AxesView{drawn_->angles.alfa, drawn_->angles.beta, drawn_->x1,
+                                                     drawn_->x2, drawn_->y1, drawn_->y2}));
     return SvgText(*picture);
 }
 

@@ -95,10 +95,10 @@ public:
     const std::vector<std::uint8_t>& Rgba(bool axes);
     // The pixels the last Rgba changed lie in this box (empty when none did).
     PixelBox Changed() const { return changed_; }
-    // The picture shown as SVG, or nullopt when it is not the whole drawing
-    // of the inputs (a field changed without "Start", a drawing an error cut
-    // short).
-    std::optional<std::string> Svg() const;
+    // The picture shown as SVG, with the axes figure's paths when asked, or
+    // nullopt when it is not the whole drawing of the inputs (a field
+    // changed without "Start", a drawing an error cut short).
+    std::optional<std::string> Svg(bool axes) const;
 
     const core::Plotter& Plotter() const { return picture_; }
 

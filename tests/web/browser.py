@@ -312,6 +312,21 @@ def interactions(driver, page, binary, work):
     with open(reference, "rb") as f:
         expect(svg == f.read(), "the saved SVG is not the bytes --render writes")
     print("Save as PNG and SVG download --render's picture and SVG")
+    # With the axes figure shown, the files take it, as the windows save it.
+    menu(driver, "axes")
+    for name in ("palvoran.png", "palvoran.svg"):
+        os.unlink(os.path.join(downloads, name))
+    menu(driver, "png")
+    png = Image.open(io.BytesIO(wait_file(os.path.join(downloads, "palvoran.png")))).convert("RGB")
+    expected, _ = pd.render(binary, [("alfa", "50"), ("beta", "40"), ("axes", None)], work)
+    expect(png.tobytes() == expected, "with the axes shown, the saved PNG is not --render --axes's picture")
+    menu(driver, "svg")
+    svg = wait_file(os.path.join(downloads, "palvoran.svg"))
+    subprocess.run([binary, "--render", reference, "--alfa=50", "--beta=40", "--axes"], check=True)
+    with open(reference, "rb") as f:
+        expect(svg == f.read(), "with the axes shown, the saved SVG is not the bytes --render --axes writes")
+    menu(driver, "axes")
+    print("with the axes shown, Save as PNG and SVG take the figure, as --render --axes draws it")
     # After a field was changed without "Start" the SVG would not be the
     # picture shown: refused with the windows' words.
     page.type_into("x2", "2", leave=True)

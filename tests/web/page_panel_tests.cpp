@@ -226,12 +226,12 @@ TEST(PagePanel, TurnMovesBothAnglesWithinRangeInOneRedraw)
 TEST(PagePanel, SvgOnlyOfTheWholeDrawingOfTheInputs)
 {
     PagePanel panel;
-    const auto blank = panel.Svg();
+    const auto blank = panel.Svg(false);
     ASSERT_TRUE(blank);
     EXPECT_EQ(blank->find("<path"), std::string::npos);
 
     panel.Type(Field::Alfa, "35");
-    const auto drawn = panel.Svg();
+    const auto drawn = panel.Svg(false);
     ASSERT_TRUE(drawn);
     // The same text as a picture drawn with its polylines recorded.
     core::OwnedPicture again(core::kPictureWidth, core::kPictureHeight);
@@ -246,13 +246,13 @@ TEST(PagePanel, SvgOnlyOfTheWholeDrawingOfTheInputs)
     // A field left with a new window the picture was not drawn in.
     panel.Type(Field::X2, "2");
     panel.LeaveField();
-    EXPECT_FALSE(panel.Svg());
+    EXPECT_FALSE(panel.Svg(false));
     panel.Start();
-    EXPECT_TRUE(panel.Svg());
+    EXPECT_TRUE(panel.Svg(false));
     // A drawing an error cut short.
     panel.Type(Field::Alfa, "0");
     EXPECT_EQ(panel.Message(), ZeroDivideReport());
-    EXPECT_FALSE(panel.Svg());
+    EXPECT_FALSE(panel.Svg(false));
 }
 
 // The canvas's bytes are kept from one redraw to the next and only the box
