@@ -229,15 +229,16 @@ void FillTriangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2, std::int64_t area)
 
 // FillTriangle for triangles near the picture (corners within kNear pixels
 // of the origin), the same depths without a division per row: the bounding
-// box is walked row by row, four pixels at a time in the lanes of a vector
-// (16 bytes, the width that SSE2, NEON and WebAssembly's SIMD all have),
-// with the edge values and the plane's quotient and remainder stepped by
-// additions and no branch on the pixels.  Near the picture every edge
-// value, remainder and covered depth fits 32 bits; the lanes compute modulo
-// 2^32 (unsigned), so lanes outside the triangle may wrap but are never
-// stored.  Integer lanes give the same bits on every machine, with a vector
-// unit or without.
+// box is walked row by row, eight pixels at a time in two vectors of four
+// lanes (16 bytes, the width that SSE2, NEON and WebAssembly's SIMD all
+// have; most boxes here are 5 to 8 pixels wide), with the edge values and
+// the plane's quotient and remainder stepped by additions and no branch on
+// the pixels.  Near the picture every edge value, remainder and covered
+// depth fits 32 bits; the lanes compute modulo 2^32 (unsigned), so lanes
+// outside the triangle may wrap but are never stored.  Integer lanes give
+// the same bits on every machine, with a vector unit or without.
 constexpr int kLanes = 4;
+constexpr int kHalves = 2;
 typedef std::int32_t LaneInt __attribute__((vector_size(4 * kLanes)));
 typedef std::uint32_t LaneBits __attribute__((vector_size(4 * kLanes)));
 typedef std::int16_t LaneOwner __attribute__((vector_size(2 * kLanes)));
@@ -245,7 +246,7 @@ typedef std::int16_t LaneOwner __attribute__((vector_size(2 * kLanes)));
 void FillNearTriangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2, std::int64_t area, std::int64_t xLo,
                       std::int64_t xHi, std::int64_t yLo, std::int64_t yHi)
 {
-    constexpr int N = kLanes;
+    constexpr int N = kLanes * kHalves;
     using I = LaneInt;
     using U = LaneBits;
     using S = LaneOwner;
@@ -293,19 +294,21 @@ void FillNearTriangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2, std::int64_t a
     const Step nextRow = divide(gradientDown);
     const Step nextChunk = divide(gradient * N);
     Step row = divide(numerator);
-    // Lane k's offset from the chunk's first pixel.
-    U laneQ = {};
-    U laneR = {};
-    I lane = {};
-    U laneEdge[3] = {};
+    // Lane k of half h lies h * kLanes + k pixels into the chunk.
+    U laneQ[kHalves] = {};
+    U laneR[kHalves] = {};
+    U laneEdge[kHalves][3] = {};
+    I lane[kHalves] = {};
     Step offset{0, 0};
-    for (int k = 0; k < N; ++k) {
-        laneQ[k] = static_cast<std::uint32_t>(offset.q);
-        laneR[k] = static_cast<std::uint32_t>(offset.r);
-        lane[k] = k;
-        for (int i = 0; i < 3; ++i)
-            laneEdge[i][k] = static_cast<std::uint32_t>(across[i] * k);
-        advance(offset, alongRow);
+    for (int h = 0; h < kHalves; ++h) {
+        for (int k = 0; k < kLanes; ++k) {
+            laneQ[h][k] = static_cast<std::uint32_t>(offset.q);
+            laneR[h][k] = static_cast<std::uint32_t>(offset.r);
+            lane[h][k] = h * kLanes + k;
+            for (int i = 0; i < 3; ++i)
+                laneEdge[h][i][k] = static_cast<std::uint32_t>(across[i] * (h * kLanes + k));
+            advance(offset, alongRow);
+        }
     }
     const std::uint32_t areaBits = static_cast<std::uint32_t>(area);
     const S home = S{} + static_cast<std::int16_t>(sc.cell);
@@ -314,25 +317,31 @@ void FillNearTriangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2, std::int64_t a
         Step chunk = row;
         std::int32_t* depths = sc.zbuf.data() + y * sc.width;
         std::uint16_t* owners = sc.zcell.data() + y * sc.width;
-        for (std::int64_t x = xLo; x <= xHi; x += N) {
-            const U e0 = static_cast<std::uint32_t>(edge[0]) + laneEdge[0];
-            const U e1 = static_cast<std::uint32_t>(edge[1]) + laneEdge[1];
-            const U e2 = static_cast<std::uint32_t>(edge[2]) + laneEdge[2];
-            const I inside = ((I)(e0 | e1 | e2) >= 0) & (lane <= static_cast<std::int32_t>(xHi - x));
-            const U r = static_cast<std::uint32_t>(chunk.r) + laneR;
-            const I carry = (I)r >= static_cast<std::int32_t>(areaBits);
-            const U qBits = static_cast<std::uint32_t>(chunk.q) + laneQ - (U)carry;
-            const I q = (I)qBits;
-            I old;
-            std::memcpy(&old, depths + x, sizeof old);
-            const I take = inside & (q > old);
-            const I kept = (q & take) | (old & ~take);
-            std::memcpy(depths + x, &kept, sizeof kept);
-            S owner;
-            std::memcpy(&owner, owners + x, sizeof owner);
-            const S take16 = __builtin_convertvector(take, S);
-            owner = (home & take16) | (owner & ~take16);
-            std::memcpy(owners + x, &owner, sizeof owner);
+        for (std::int64_t x = xLo;; x += N) {
+            const std::int32_t last = static_cast<std::int32_t>(xHi - x);
+            for (int h = 0; h < kHalves; ++h) {
+                const U e0 = static_cast<std::uint32_t>(edge[0]) + laneEdge[h][0];
+                const U e1 = static_cast<std::uint32_t>(edge[1]) + laneEdge[h][1];
+                const U e2 = static_cast<std::uint32_t>(edge[2]) + laneEdge[h][2];
+                const I inside = ((I)(e0 | e1 | e2) >= 0) & (lane[h] <= last);
+                const U r = static_cast<std::uint32_t>(chunk.r) + laneR[h];
+                const I carry = (I)r >= static_cast<std::int32_t>(areaBits);
+                const U qBits = static_cast<std::uint32_t>(chunk.q) + laneQ[h] - (U)carry;
+                const I q = (I)qBits;
+                const std::int64_t at = x + h * kLanes;
+                I old;
+                std::memcpy(&old, depths + at, sizeof old);
+                const I take = inside & (q > old);
+                const I kept = (q & take) | (old & ~take);
+                std::memcpy(depths + at, &kept, sizeof kept);
+                S owner;
+                std::memcpy(&owner, owners + at, sizeof owner);
+                const S take16 = __builtin_convertvector(take, S);
+                owner = (home & take16) | (owner & ~take16);
+                std::memcpy(owners + at, &owner, sizeof owner);
+            }
+            if (x + N > xHi)
+                break;
             for (int i = 0; i < 3; ++i)
                 edge[i] += across[i] * N;
             advance(chunk, nextChunk);
@@ -801,8 +810,8 @@ bool DrawHiddenView(Plotter& d, Visibility visibility)
     sc.zBottom = std::min<std::int64_t>(bottom, sc.height - 1);
     const std::size_t size = static_cast<std::size_t>(sc.width) * static_cast<std::size_t>(sc.height);
     // Room for a whole vector of lanes past the last pixel.
-    sc.zbuf.resize(size + 8);
-    sc.zcell.resize(size + 8);
+    sc.zbuf.resize(size + 16);
+    sc.zcell.resize(size + 16);
     if (sc.zTop <= sc.zBottom)
         std::fill(sc.zbuf.begin() + sc.zTop * sc.width, sc.zbuf.begin() + (sc.zBottom + 1) * sc.width,
                   kNoSurface);
