@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -163,8 +164,8 @@ struct Vertex {
 // The depth buffer: every triangle's depth at each pixel centre it covers,
 // the largest kept.  The depth at a centre is exact, rounded down: the
 // numerator of the plane's value is stepped along the row with its
-// quotient and remainder.  T holds every product: 64 bits for triangles
-// near the picture, 128 beyond.
+// quotient and remainder.  T holds every product: 128 bits for triangles
+// far from the picture (those near it take FillNearTriangle).
 template <class T>
 void FillTriangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2, std::int64_t area)
 {
@@ -226,6 +227,131 @@ void FillTriangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2, std::int64_t area)
     }
 }
 
+// FillTriangle for triangles near the picture (corners within kNear pixels
+// of the origin), the same depths without a division per row: the bounding
+// box is walked row by row, eight pixels at a time in two vectors of four
+// lanes (16 bytes, the width that SSE2, NEON and WebAssembly's SIMD all
+// have; most boxes here are 5 to 8 pixels wide), with the edge values and
+// the plane's quotient and remainder stepped by additions and no branch on
+// the pixels.  Near the picture every edge value, remainder and covered
+// depth fits 32 bits; the lanes compute modulo 2^32 (unsigned), so lanes
+// outside the triangle may wrap but are never stored.  Integer lanes give
+// the same bits on every machine, with a vector unit or without.
+constexpr int kLanes = 4;
+constexpr int kHalves = 2;
+typedef std::int32_t LaneInt __attribute__((vector_size(4 * kLanes)));
+typedef std::uint32_t LaneBits __attribute__((vector_size(4 * kLanes)));
+typedef std::int16_t LaneOwner __attribute__((vector_size(2 * kLanes)));
+
+void FillNearTriangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2, std::int64_t area, std::int64_t xLo,
+                      std::int64_t xHi, std::int64_t yLo, std::int64_t yHi)
+{
+    constexpr int N = kLanes * kHalves;
+    using I = LaneInt;
+    using U = LaneBits;
+    using S = LaneOwner;
+    // Edge i, between the two vertices other than vertex i, has the value
+    // down[i] (y - from.y) + across[i] (x - from.x) at (x, y): non-negative
+    // on the triangle's side (edges included), and the weight of vertex i's
+    // depth.
+    const Vertex from[3] = {v1, v2, v0};
+    const Vertex to[3] = {v2, v0, v1};
+    const std::int64_t weight[3] = {v0.d, v1.d, v2.d};
+    std::int64_t down[3];
+    std::int64_t across[3];
+    std::int64_t rowEdge[3];
+    std::int64_t gradient = 0;
+    std::int64_t gradientDown = 0;
+    std::int64_t numerator = 0;
+    for (int i = 0; i < 3; ++i) {
+        down[i] = to[i].x - from[i].x;
+        across[i] = -(to[i].y - from[i].y);
+        rowEdge[i] = down[i] * (yLo - from[i].y) + across[i] * (xLo - from[i].x);
+        gradient += across[i] * weight[i];
+        gradientDown += down[i] * weight[i];
+        numerator += (down[i] * (yLo - from[i].y) - across[i] * from[i].x) * weight[i];
+    }
+    numerator += gradient * xLo;
+    // The plane's value at (x, y) is floor(numerator(x, y) / area), kept as
+    // a quotient and a remainder in [0, area).
+    struct Step {
+        std::int64_t q;
+        std::int64_t r;
+    };
+    const auto divide = [area](std::int64_t n) {
+        const std::int64_t q = FloorDiv<std::int64_t>(n, area);
+        return Step{q, n - q * area};
+    };
+    const auto advance = [area](Step& at, const Step& by) {
+        at.q += by.q;
+        at.r += by.r;
+        if (at.r >= area) {
+            at.r -= area;
+            ++at.q;
+        }
+    };
+    const Step alongRow = divide(gradient);
+    const Step nextRow = divide(gradientDown);
+    const Step nextChunk = divide(gradient * N);
+    Step row = divide(numerator);
+    // Lane k of half h lies h * kLanes + k pixels into the chunk.
+    U laneQ[kHalves] = {};
+    U laneR[kHalves] = {};
+    U laneEdge[kHalves][3] = {};
+    I lane[kHalves] = {};
+    Step offset{0, 0};
+    for (int h = 0; h < kHalves; ++h) {
+        for (int k = 0; k < kLanes; ++k) {
+            laneQ[h][k] = static_cast<std::uint32_t>(offset.q);
+            laneR[h][k] = static_cast<std::uint32_t>(offset.r);
+            lane[h][k] = h * kLanes + k;
+            for (int i = 0; i < 3; ++i)
+                laneEdge[h][i][k] = static_cast<std::uint32_t>(across[i] * (h * kLanes + k));
+            advance(offset, alongRow);
+        }
+    }
+    const std::uint32_t areaBits = static_cast<std::uint32_t>(area);
+    const S home = S{} + static_cast<std::int16_t>(sc.cell);
+    for (std::int64_t y = yLo; y <= yHi; ++y) {
+        std::int64_t edge[3] = {rowEdge[0], rowEdge[1], rowEdge[2]};
+        Step chunk = row;
+        std::int32_t* depths = sc.zbuf.data() + y * sc.width;
+        std::uint16_t* owners = sc.zcell.data() + y * sc.width;
+        for (std::int64_t x = xLo;; x += N) {
+            const std::int32_t last = static_cast<std::int32_t>(xHi - x);
+            for (int h = 0; h < kHalves; ++h) {
+                const U e0 = static_cast<std::uint32_t>(edge[0]) + laneEdge[h][0];
+                const U e1 = static_cast<std::uint32_t>(edge[1]) + laneEdge[h][1];
+                const U e2 = static_cast<std::uint32_t>(edge[2]) + laneEdge[h][2];
+                const I inside = ((I)(e0 | e1 | e2) >= 0) & (lane[h] <= last);
+                const U r = static_cast<std::uint32_t>(chunk.r) + laneR[h];
+                const I carry = (I)r >= static_cast<std::int32_t>(areaBits);
+                const U qBits = static_cast<std::uint32_t>(chunk.q) + laneQ[h] - (U)carry;
+                const I q = (I)qBits;
+                const std::int64_t at = x + h * kLanes;
+                I old;
+                std::memcpy(&old, depths + at, sizeof old);
+                const I take = inside & (q > old);
+                const I kept = (q & take) | (old & ~take);
+                std::memcpy(depths + at, &kept, sizeof kept);
+                S owner;
+                std::memcpy(&owner, owners + at, sizeof owner);
+                const S take16 = __builtin_convertvector(take, S);
+                owner = (home & take16) | (owner & ~take16);
+                std::memcpy(owners + at, &owner, sizeof owner);
+            }
+            if (x + N > xHi)
+                break;
+            for (int i = 0; i < 3; ++i)
+                edge[i] += across[i] * N;
+            advance(chunk, nextChunk);
+        }
+        for (int i = 0; i < 3; ++i)
+            rowEdge[i] += down[i];
+        advance(row, nextRow);
+    }
+}
+
 void Triangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2)
 {
     std::int64_t reach = 0;
@@ -240,9 +366,15 @@ void Triangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2)
         std::swap(v1, v2);
         area = -area;
     }
-    if (reach <= kNear)
-        FillTriangle<std::int64_t>(sc, v0, v1, v2, area);
-    else
+    if (reach <= kNear) {
+        const std::int64_t yLo = std::max<std::int64_t>(std::min({v0.y, v1.y, v2.y}), 0);
+        const std::int64_t yHi = std::min<std::int64_t>(std::max({v0.y, v1.y, v2.y}), sc.height - 1);
+        const std::int64_t xLo = std::max<std::int64_t>(std::min({v0.x, v1.x, v2.x}), 0);
+        const std::int64_t xHi = std::min<std::int64_t>(std::max({v0.x, v1.x, v2.x}), sc.width - 1);
+        if (yLo > yHi || xLo > xHi)
+            return;
+        FillNearTriangle(sc, v0, v1, v2, area, xLo, xHi, yLo, yHi);
+    } else
         FillTriangle<Wide>(sc, v0, v1, v2, area);
 }
 
@@ -677,8 +809,9 @@ bool DrawHiddenView(Plotter& d, Visibility visibility)
     sc.zTop = std::max<std::int64_t>(top, 0);
     sc.zBottom = std::min<std::int64_t>(bottom, sc.height - 1);
     const std::size_t size = static_cast<std::size_t>(sc.width) * static_cast<std::size_t>(sc.height);
-    sc.zbuf.resize(size);
-    sc.zcell.resize(size);
+    // Room for a whole vector of lanes past the last pixel.
+    sc.zbuf.resize(size + 16);
+    sc.zcell.resize(size + 16);
     if (sc.zTop <= sc.zBottom)
         std::fill(sc.zbuf.begin() + sc.zTop * sc.width, sc.zbuf.begin() + (sc.zBottom + 1) * sc.width,
                   kNoSurface);
