@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The browser page's speed against the native redraw, in one run.
 
-    bench/page_bench.py [--page PAGE] [--native BENCH] [--rounds N]
+    bench/page_bench.py [--page PAGE] [--native BENCH] [--rounds N] [--pairs N]
 
 Rounds alternate: the native BM_RedrawTurning (build/bench/
 palvoran_redraw_bench, 5 repetitions), then in headless Chromium the page's
@@ -14,6 +14,9 @@ size.  Prints the medians and their ratios; run it on a quiet machine.  On
 a loaded one the native wall time swells far beyond its processor time
 while the page's own timing is wall time only: the ratio to the native
 processor time is then the one to read (the stricter of the two).
+Then pairs: short native runs and page batches by turns, each page batch
+over the native runs either side of it, the ratio least touched by the
+machine's slow spells.
 """
 import argparse
 import json
@@ -41,11 +44,39 @@ def native_median_us(bench, work):
     return median["real_time"] * scale, median["cpu_time"] * scale
 
 
+def native_short_us(bench, work):
+    """One short run of BM_RedrawTurning (about 0.2 s): its processor time."""
+    out = os.path.join(work, "short.json")
+    subprocess.run([bench, "--benchmark_filter=^BM_RedrawTurning$", "--benchmark_min_time=0.2",
+                    "--benchmark_out=" + out, "--benchmark_out_format=json"],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    run = json.load(open(out))["benchmarks"][0]
+    scale = {"ns": 1e-3, "us": 1, "ms": 1e3}[run["time_unit"]]
+    return run["cpu_time"] * scale
+
+
+def paired_ratios(page, bench, work, pairs):
+    """The page's redraw over the native one, each pair measured within a
+    second or so: this machine has spells, seconds long, in which both run
+    about half as fast again, and medians taken minutes apart can fall in
+    different spells.  Native, page, native: the page's median batch over
+    the mean of the native runs either side."""
+    ratios = []
+    before = native_short_us(bench, work)
+    for _ in range(pairs):
+        timing = page.js("return window.palvoran.bench(%d, %d)" % (500, BATCH))
+        after = native_short_us(bench, work)
+        ratios.append(timing["batched"] * 1000 / ((before + after) / 2))
+        before = after
+    return ratios
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", default=os.path.join(ROOT, "build-web", "web", "palvoran.html"))
     parser.add_argument("--native", default=os.path.join(ROOT, "build", "bench", "palvoran_redraw_bench"))
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--pairs", type=int, default=30)
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as work:
@@ -64,6 +95,7 @@ def main():
                 single.append(timing["single"] * 1000)
                 batched.append(timing["batched"] * 1000)
                 drawing.append(timing["drawing"] * 1000)
+            ratios = paired_ratios(page, args.native, work, args.pairs)
         finally:
             driver.quit()
 
@@ -77,6 +109,9 @@ def main():
     print("of which the drawing alone, without the canvas: %.1f us" % med(drawing))
     print("ratio page / native (wall): %.2f" % (med(batched) / med(native_wall)))
     print("ratio page / native (processor): %.2f" % (med(batched) / med(native_cpu)))
+    quartiles = statistics.quantiles(ratios, n=4)
+    print("ratio page / native, %d pairs a second apart: median %.2f (quartiles %.2f, %.2f; worst %.2f)"
+          % (len(ratios), med(ratios), quartiles[0], quartiles[2], max(ratios)))
     return 0
 
 
