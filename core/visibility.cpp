@@ -167,14 +167,9 @@ struct Vertex {
 // quotient and remainder.  T holds every product: 128 bits for triangles
 // far from the picture (those near it take FillNearTriangle).
 template <class T>
-void FillTriangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2, std::int64_t area)
+void FillTriangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2, std::int64_t area, std::int64_t xLo,
+                  std::int64_t xHi, std::int64_t yLo, std::int64_t yHi)
 {
-    const std::int64_t yLo = std::max<std::int64_t>(std::min({v0.y, v1.y, v2.y}), 0);
-    const std::int64_t yHi = std::min<std::int64_t>(std::max({v0.y, v1.y, v2.y}), sc.height - 1);
-    const std::int64_t xLo = std::max<std::int64_t>(std::min({v0.x, v1.x, v2.x}), 0);
-    const std::int64_t xHi = std::min<std::int64_t>(std::max({v0.x, v1.x, v2.x}), sc.width - 1);
-    if (yLo > yHi || xLo > xHi)
-        return;
     // Edge i runs between the two vertices other than vertex i; its value
     // at (x, y) is alpha_i(y) + beta_i x, the weight of vertex i's depth.
     const Vertex from[3] = {v1, v2, v0};
@@ -366,16 +361,17 @@ void Triangle(Scene& sc, Vertex v0, Vertex v1, Vertex v2)
         std::swap(v1, v2);
         area = -area;
     }
-    if (reach <= kNear) {
-        const std::int64_t yLo = std::max<std::int64_t>(std::min({v0.y, v1.y, v2.y}), 0);
-        const std::int64_t yHi = std::min<std::int64_t>(std::max({v0.y, v1.y, v2.y}), sc.height - 1);
-        const std::int64_t xLo = std::max<std::int64_t>(std::min({v0.x, v1.x, v2.x}), 0);
-        const std::int64_t xHi = std::min<std::int64_t>(std::max({v0.x, v1.x, v2.x}), sc.width - 1);
-        if (yLo > yHi || xLo > xHi)
-            return;
+    // The pixel centres the triangle may cover: its bounding box within the picture.
+    const std::int64_t yLo = std::max<std::int64_t>(std::min({v0.y, v1.y, v2.y}), 0);
+    const std::int64_t yHi = std::min<std::int64_t>(std::max({v0.y, v1.y, v2.y}), sc.height - 1);
+    const std::int64_t xLo = std::max<std::int64_t>(std::min({v0.x, v1.x, v2.x}), 0);
+    const std::int64_t xHi = std::min<std::int64_t>(std::max({v0.x, v1.x, v2.x}), sc.width - 1);
+    if (yLo > yHi || xLo > xHi)
+        return;
+    if (reach <= kNear)
         FillNearTriangle(sc, v0, v1, v2, area, xLo, xHi, yLo, yHi);
-    } else
-        FillTriangle<Wide>(sc, v0, v1, v2, area);
+    else
+        FillTriangle<Wide>(sc, v0, v1, v2, area, xLo, xHi, yLo, yHi);
 }
 
 Vertex At(const Scene& sc, int k) { return {sc.column[k], sc.row[k], sc.depth[k]}; }
