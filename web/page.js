@@ -271,6 +271,12 @@
       showAxes = !showAxes;
       event.target.setAttribute("aria-checked", String(showAxes));
       paint();
+    } else if (action === "visibility") {
+      // The panel keeps the choice and redraws once it has read the inputs.
+      m._pv_set_visibility(Number(event.target.dataset.visibility));
+      for (const item of menu.querySelectorAll('[data-action="visibility"]'))
+        item.setAttribute("aria-checked", String(item === event.target));
+      settle();
     }
   });
   canvas.addEventListener("keydown", (event) => {

@@ -47,6 +47,14 @@ EMSCRIPTEN_KEEPALIVE void pv_step_angle(int field, int direction)
 EMSCRIPTEN_KEEPALIVE void pv_start() { Panel().Start(); }
 EMSCRIPTEN_KEEPALIVE void pv_turn(int dx, int dy) { Panel().Turn(dx, dy); }
 EMSCRIPTEN_KEEPALIVE void pv_set_angles(int alfa, int beta) { Panel().SetAngles(alfa, beta); }
+// 0 see-through, 1 hidden dashed, 2 hidden removed; anything else is
+// see-through.
+EMSCRIPTEN_KEEPALIVE void pv_set_visibility(int visibility)
+{
+    Panel().SetVisibility(visibility == 1   ? core::Visibility::HiddenDashed
+                          : visibility == 2 ? core::Visibility::HiddenRemoved
+                                            : core::Visibility::SeeThrough);
+}
 EMSCRIPTEN_KEEPALIVE const char* pv_message() { return Panel().Message().c_str(); }
 EMSCRIPTEN_KEEPALIVE int pv_redrawn() { return Panel().Redrawn() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int pv_width() { return core::kPictureWidth; }

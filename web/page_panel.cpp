@@ -169,6 +169,19 @@ void PagePanel::SetAnglesUnguarded(int alfa, int beta)
         ChangeView();
 }
 
+void PagePanel::SetVisibility(core::Visibility visibility)
+{
+    Guard([&] {
+        if (options_.visibility == visibility)
+            return;
+        options_.visibility = visibility;
+        if (!parametersRead_ || !drawn_)
+            return;
+        ClearPicture();
+        Draw(drawn_->angles.alfa, drawn_->angles.beta);
+    });
+}
+
 void PagePanel::Start()
 {
     Guard([&] { Construction(); });
@@ -217,7 +230,7 @@ void PagePanel::Draw(double alfa, double beta)
     // An error may leave pixels anywhere.
     drawnBox_ = {0, 0, picture_.ImageWidth(), picture_.ImageHeight()};
     PixelBox written;
-    core::DrawSurface(picture_, alfa, beta, {}, &written);
+    core::DrawSurface(picture_, alfa, beta, options_, &written);
     drawnBox_ = written;
     drawn_->complete = true;
     // The drawing derives the upper y afresh; the text read before it may
@@ -271,7 +284,7 @@ std::optional<std::string> PagePanel::Svg(bool axes) const
                                                                  drawn_->y1,
                                                                  drawn_->angles.alfa,
                                                                  drawn_->angles.beta,
-                                                                 {}});
+                                                                 options_});
     if (!picture)
         return std::nullopt;
     // The figure the view shows over the picture, as the windows save it.

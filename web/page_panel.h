@@ -77,6 +77,10 @@ public:
     void StepAngle(Field angle, int direction);
     // "Start".
     void Start();
+    // The view's "Visibility" choice: once the inputs have been read, a
+    // change redraws at the angles last drawn, as the windows do.
+    void SetVisibility(core::Visibility visibility);
+    core::Visibility Visibility() const { return options_.visibility; }
     // A drag in the view by (dx, dy) pixels: one degree a pixel, both angles
     // set, then one redraw.
     void Turn(int dx, int dy);
@@ -115,6 +119,7 @@ private:
     void ClearPicture();
 
     core::OwnedPicture picture_;
+    core::DrawingOptions options_;
     std::array<std::string, kFieldCount> texts_;
     bool parametersRead_ = false;
     struct DrawnView {

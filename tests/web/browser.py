@@ -232,6 +232,12 @@ def menu(driver, action):
     driver.find_element(By.CSS_SELECTOR, "#menu [data-action=%s]" % action).click()
 
 
+def choose_visibility(driver, number):
+    """Chooses one of the menu's three visibility items (0, 1, 2)."""
+    ActionChains(driver).context_click(driver.find_element(By.ID, "picture")).perform()
+    driver.find_element(By.CSS_SELECTOR, '#menu [data-visibility="%d"]' % number).click()
+
+
 def interactions(driver, page, binary, work):
     """The keys, the drag, the menu and the downloads, each against what
     --render makes of the same angles."""
@@ -327,6 +333,35 @@ def interactions(driver, page, binary, work):
         expect(svg == f.read(), "with the axes shown, the saved SVG is not the bytes --render --axes writes")
     menu(driver, "axes")
     print("with the axes shown, Save as PNG and SVG take the figure, as --render --axes draws it")
+    # Visibility: each view as --render --visibility draws it, the menu
+    # marking the one chosen; the angles' changes and the downloads keep it.
+    views = ["see-through", "hidden-dashed", "hidden-removed"]
+    for number in (1, 2, 0):
+        choose_visibility(driver, number)
+        same_as([("alfa", "50"), ("beta", "40"), ("visibility", views[number])], views[number])
+        checked = [item.get_attribute("aria-checked")
+                   for item in driver.find_elements(By.CSS_SELECTOR, '#menu [data-action="visibility"]')]
+        expect(checked == ["true" if k == number else "false" for k in range(3)],
+               "after choosing %s the menu marks %s" % (views[number], checked))
+    choose_visibility(driver, 1)
+    page.field("alfa").click()
+    page.field("alfa").send_keys(Keys.ARROW_UP)
+    same_as([("alfa", "55"), ("beta", "40"), ("visibility", "hidden-dashed")], "hidden dashed, stepped")
+    for name in ("palvoran.png", "palvoran.svg"):
+        os.unlink(os.path.join(downloads, name))
+    menu(driver, "png")
+    png = Image.open(io.BytesIO(wait_file(os.path.join(downloads, "palvoran.png")))).convert("RGB")
+    expected, _ = pd.render(binary, [("alfa", "55"), ("beta", "40"), ("visibility", "hidden-dashed")], work)
+    expect(png.tobytes() == expected, "in hidden dashed, the saved PNG is not --render's picture")
+    menu(driver, "svg")
+    svg = wait_file(os.path.join(downloads, "palvoran.svg"))
+    subprocess.run([binary, "--render", reference, "--alfa=55", "--beta=40", "--visibility=hidden-dashed"],
+                   check=True)
+    with open(reference, "rb") as f:
+        expect(svg == f.read(), "in hidden dashed, the saved SVG is not the bytes --render writes")
+    choose_visibility(driver, 0)
+    same_as([("alfa", "55"), ("beta", "40")], "see-through again")
+    print("Visibility draws each view as --render --visibility does; stepping, Save as PNG and SVG keep it")
     # After a field was changed without "Start" the SVG would not be the
     # picture shown: refused with the windows' words.
     page.type_into("x2", "2", leave=True)

@@ -351,6 +351,64 @@ TEST(PagePanel, CanvasBytesFollowEveryRedraw)
     check("axes hidden again");
 }
 
+// The view's visibility choice: kept before "Start" without a drawing,
+// then every drawing takes it; a change redraws at the angles last drawn,
+// also when that drawing ended in an error, and the SVG carries it.
+TEST(PagePanel, VisibilityIsKeptAndRedrawsAtTheAnglesLastDrawn)
+{
+    auto drawn = [](const char* alfa, core::Visibility visibility) {
+        core::OwnedPicture picture(core::kPictureWidth, core::kPictureHeight);
+        core::Inputs inputs;
+        inputs.alfa = alfa;
+        core::DrawingOptions options;
+        options.visibility = visibility;
+        core::DrawAsTyped(picture, inputs, options);
+        return Bytes(picture);
+    };
+    PagePanel panel;
+    const std::vector<std::uint8_t> white = Bytes(panel.Plotter());
+    panel.SetVisibility(core::Visibility::HiddenDashed);
+    EXPECT_FALSE(panel.Redrawn());
+    EXPECT_EQ(panel.Visibility(), core::Visibility::HiddenDashed);
+    EXPECT_TRUE(Bytes(panel.Plotter()) == white);
+
+    panel.Start();
+    EXPECT_TRUE(Bytes(panel.Plotter()) == drawn("20", core::Visibility::HiddenDashed));
+    panel.Type(Field::Alfa, "35");
+    EXPECT_TRUE(Bytes(panel.Plotter()) == drawn("35", core::Visibility::HiddenDashed));
+    const auto dashed = panel.Svg(false);
+    ASSERT_TRUE(dashed);
+    EXPECT_NE(dashed->find("stroke-dasharray"), std::string::npos);
+
+    panel.SetVisibility(core::Visibility::HiddenRemoved);
+    EXPECT_TRUE(panel.Redrawn());
+    EXPECT_EQ(panel.Message(), "");
+    EXPECT_TRUE(Bytes(panel.Plotter()) == drawn("35", core::Visibility::HiddenRemoved));
+    const std::vector<std::uint8_t>& rgba = panel.Rgba(false);
+    const core::TRgb pixel = PixelAt(const_cast<core::Plotter&>(panel.Plotter()).Bitmap(), 250, 250);
+    const std::size_t at = (std::size_t(250) * core::kPictureWidth + 250) * 4;
+    EXPECT_EQ((core::TRgb{rgba[at], rgba[at + 1], rgba[at + 2]}), pixel);
+
+    // The same choice again draws nothing.
+    panel.SetVisibility(core::Visibility::HiddenRemoved);
+    EXPECT_FALSE(panel.Redrawn());
+
+    panel.SetVisibility(core::Visibility::SeeThrough);
+    EXPECT_TRUE(Bytes(panel.Plotter()) == drawn("35", core::Visibility::SeeThrough));
+    const auto seeThrough = panel.Svg(false);
+    ASSERT_TRUE(seeThrough);
+    EXPECT_EQ(seeThrough->find("stroke-dasharray"), std::string::npos);
+
+    // After a drawing that an error cut short, the choice draws again at
+    // its angles and reports the same error.
+    panel.Type(Field::Alfa, "0");
+    EXPECT_EQ(panel.Message(), ZeroDivideReport());
+    panel.SetVisibility(core::Visibility::HiddenDashed);
+    EXPECT_TRUE(panel.Redrawn());
+    EXPECT_EQ(panel.Message(), ZeroDivideReport());
+    EXPECT_TRUE(Bytes(panel.Plotter()) == drawn("0", core::Visibility::HiddenDashed));
+}
+
 TEST(PagePanel, AxesAreDrawnOverACopy)
 {
     PagePanel panel;
