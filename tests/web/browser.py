@@ -423,8 +423,18 @@ def out_of_memory(driver, page, binary, work):
     subprocess.run([binary, "--render", reference], check=True)
     with open(reference, "rb") as f:
         expect(svg == f.read(), "with memory again, the saved SVG is not the bytes --render writes")
-    print("without memory: Show Axes, Save as SVG and typing report \"Out of memory.\" and draw or save "
-          "nothing; with memory again they work")
+    # A hidden-line view needs memory of its own for its first drawing:
+    # chosen without it, it is reported, and stays chosen as in the windows.
+    page.js("return window.palvoran.exhaustMemory()")
+    choose_visibility(driver, 1)
+    reported("Hidden dashed")
+    page.js("window.palvoran.releaseMemory()")
+    page.press_start()
+    hidden, _ = pd.render(binary, [("visibility", "hidden-dashed")], work)
+    expect(not page.report_open() and page.pixels() == hidden,
+           "with memory again, Start does not draw the hidden-dashed picture")
+    print("without memory: Show Axes, Save as SVG, typing and Hidden dashed report \"Out of memory.\" and draw "
+          "or save nothing; with memory again they work")
 
 
 def served(driver, page_path, binary, work):
