@@ -37,6 +37,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/floor.h"
 #include "core/fast_surface.h"
 #include "core/plotter.h"
 #include "core/raster_walk.h"
@@ -613,17 +614,6 @@ void Agreement(double x1, double x2, double y1)
                 picturesWrong);
 }
 
-void BM_Floor(benchmark::State& state)
-{
-    std::vector<unsigned char> buffer(500 * 505 * 3);
-    unsigned char value = 0;
-    for (auto _ : state) {
-        std::memset(buffer.data(), ++value, buffer.size());
-        benchmark::DoNotOptimize(buffer.data());
-        benchmark::ClobberMemory();
-    }
-}
-
 template <core::Visibility visibility, bool withPrototype>
 void BM_Turning(benchmark::State& state)
 {
@@ -670,8 +660,12 @@ int main(int argc, char** argv)
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const double n = static_cast<double>(prototype.decides);
-    std::printf("per redraw: contour edges %.0f, edge tests %.0f, crossings %.1f, points on the contour met %.0f\n",
-                prototype.contourEdges / n, prototype.edgeTests / n, prototype.crossings / n, prototype.vertexChanges / n);
+    if (prototype.decides > 0) {
+        const double n = static_cast<double>(prototype.decides);
+        std::printf("per prototype run: contour edges %.0f, edge tests %.0f, crossings %.1f, points on the "
+                    "contour met %.0f\n",
+                    prototype.contourEdges / n, prototype.edgeTests / n, prototype.crossings / n,
+                    prototype.vertexChanges / n);
+    }
     return 0;
 }

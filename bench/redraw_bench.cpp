@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ControlPanel/ControlPanel.h"
+#include "bench/floor.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "core/plotter.h"
 #include "core/surface.h"
@@ -27,17 +28,6 @@ namespace {
 // How every redraw here draws: the program's default path, or, with
 // --exact, the steps as written.
 core::DrawingOptions options;
-
-void BM_Floor(benchmark::State& state)
-{
-    std::vector<unsigned char> buffer(500 * 505 * 3);
-    unsigned char value = 0;
-    for (auto _ : state) {
-        std::memset(buffer.data(), ++value, buffer.size());
-        benchmark::DoNotOptimize(buffer.data());
-        benchmark::ClobberMemory();
-    }
-}
 
 void BM_Redraw(benchmark::State& state)
 {
