@@ -39,6 +39,7 @@
 
 #include "bench/floor.h"
 #include "core/fast_surface.h"
+#include "core/inputs.h"
 #include "core/plotter.h"
 #include "core/raster_walk.h"
 #include "core/surface.h"
@@ -56,14 +57,12 @@ struct Mesh {
     std::int64_t px[M]; // the pixel each point is drawn at
     std::int64_t py[M];
     std::int64_t x[M]; // its image in units of 2^-8 pixel, for deciding
-
     std::int64_t y[M];
     std::int64_t d[M];
     bool drawable = false;
 };
 
-// The program's integer depths: coordinates times 2^40 and the view times
-// 2^30, cut towards zero, the dot product in units of 2^-24.
+// v * scale (a power of two, so exact) cut towards zero, held at 2^61 beyond.
 std::int64_t Fixed(double v, double scale)
 {
     const double s = v * scale;
@@ -101,6 +100,12 @@ void Take(core::Plotter& pic, Mesh& m)
         if (std::llabs(m.x[k]) > (std::int64_t{1} << 30) || std::llabs(m.y[k]) > (std::int64_t{1} << 30))
             m.drawable = false;
     }
+}
+
+// Whether the program draws mesh point k's segments: inside the picture.
+inline bool Inside(const Mesh& m, int k)
+{
+    return m.px[k] >= 0 && m.px[k] < core::kPictureWidth && m.py[k] >= 0 && m.py[k] < core::kPictureHeight;
 }
 
 inline std::int64_t Orient(const Mesh& m, int a, int b, int c)
@@ -155,8 +160,6 @@ struct Crossing {
 
 class Prototype {
 public:
-    int width = 500;
-    int height = 505;
     std::vector<std::uint8_t> hidden = std::vector<std::uint8_t>(1 << 20); // the drawn mesh pixels' decisions, in drawing order
     std::size_t decided = 0;
     // Each drawn curve's last mesh point and QI there (without its own
@@ -471,7 +474,6 @@ private:
     // Writes each pixel (hidden ones in the mesh's dashes, 3 on, 3 off)
     // and keeps its decision.
     struct Sink {
-        Prototype& self;
         std::int64_t t;
         int step;
         int qi;
@@ -522,10 +524,9 @@ private:
             const std::int64_t dy = m.py[q] - m.py[p];
             const std::int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
             const int count = Crossings(p, q, steps, events);
-            if (draw && stages > 3 && m.px[p] >= 0 && m.px[p] < width && m.py[p] >= 0 && m.py[p] < height && m.px[q] >= 0 &&
-                m.px[q] < width && m.py[q] >= 0 && m.py[q] < height) {
-                Sink sink{*this, dx < 0 ? steps : 0, dx < 0 ? -1 : 1, run, events.data(), count,
-                          hidden.data() + decided, bits, stride};
+            if (draw && stages > 3 && Inside(m, p) && Inside(m, q)) {
+                Sink sink{dx < 0 ? steps : 0, dx < 0 ? -1 : 1, run, events.data(), count,
+                     hidden.data() + decided, bits, stride};
                 raster::WalkLine({static_cast<std::int32_t>(m.px[p]), static_cast<std::int32_t>(m.py[p])},
                                  {static_cast<std::int32_t>(m.px[q]), static_cast<std::int32_t>(m.py[q])}, sink);
                 decided = static_cast<std::size_t>(sink.out - hidden.data());
@@ -556,7 +557,7 @@ void Window(core::OwnedPicture& picture, double x1, double x2, double y1)
 // The prototype's decisions against the program's, pixel by pixel.
 void Agreement(double x1, double x2, double y1)
 {
-    core::OwnedPicture picture(500, 505);
+    core::OwnedPicture picture(core::kPictureWidth, core::kPictureHeight);
     core::DrawingOptions hidden;
     hidden.visibility = core::Visibility::HiddenDashed;
     long long compared = 0, hiddenProgram = 0, hiddenPrototype = 0, differ = 0, sizes = 0, pictures = 0;
@@ -618,7 +619,7 @@ template <core::Visibility visibility, bool withPrototype>
 void BM_Turning(benchmark::State& state)
 {
     prototype.stages = withPrototype ? static_cast<int>(state.range(0)) : 4;
-    core::OwnedPicture picture(500, 505);
+    core::OwnedPicture picture(core::kPictureWidth, core::kPictureHeight);
     Window(picture, -1, 1, -1);
     core::DrawingOptions options;
     options.visibility = visibility;
