@@ -175,7 +175,8 @@ void PagePanel::SetVisibility(core::Visibility visibility)
         if (options_.visibility == visibility)
             return;
         options_.visibility = visibility;
-        if (!parametersRead_ || !drawn_)
+        // Nothing drawn yet: the first drawing takes the choice.
+        if (!drawn_)
             return;
         ClearPicture();
         Draw(drawn_->angles.alfa, drawn_->angles.beta);
