@@ -238,6 +238,25 @@ def choose_visibility(driver, number):
     driver.find_element(By.CSS_SELECTOR, '#menu [data-visibility="%d"]' % number).click()
 
 
+def downloads_match(driver, binary, work, downloads, options, what):
+    """Save as PNG and Save as SVG download what --render writes with these
+    options: the picture, and the SVG byte for byte."""
+    for name in ("palvoran.png", "palvoran.svg"):
+        if os.path.exists(os.path.join(downloads, name)):
+            os.unlink(os.path.join(downloads, name))
+    menu(driver, "png")
+    png = Image.open(io.BytesIO(wait_file(os.path.join(downloads, "palvoran.png")))).convert("RGB")
+    expected, _ = pd.render(binary, options, work)
+    expect(png.size == (pd.WIDTH, pd.HEIGHT) and png.tobytes() == expected,
+           "%s: the saved PNG is not --render's picture" % what)
+    menu(driver, "svg")
+    svg = wait_file(os.path.join(downloads, "palvoran.svg"))
+    reference = os.path.join(work, "reference.svg")
+    subprocess.run([binary, "--render", reference] + pd.option_words(options), check=True)
+    with open(reference, "rb") as f:
+        expect(svg == f.read(), "%s: the saved SVG is not the bytes --render writes" % what)
+
+
 def interactions(driver, page, binary, work):
     """The keys, the drag, the menu and the downloads, each against what
     --render makes of the same angles."""
@@ -306,31 +325,12 @@ def interactions(driver, page, binary, work):
     downloads = os.path.join(work, "downloads")
     os.makedirs(downloads, exist_ok=True)
     driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
-    menu(driver, "png")
-    png = Image.open(io.BytesIO(wait_file(os.path.join(downloads, "palvoran.png")))).convert("RGB")
-    expected, _ = pd.render(binary, [("alfa", "50"), ("beta", "40")], work)
-    expect(png.size == (pd.WIDTH, pd.HEIGHT) and png.tobytes() == expected,
-           "the saved PNG is not --render's picture")
-    menu(driver, "svg")
-    svg = wait_file(os.path.join(downloads, "palvoran.svg"))
-    reference = os.path.join(work, "reference.svg")
-    subprocess.run([binary, "--render", reference, "--alfa=50", "--beta=40"], check=True)
-    with open(reference, "rb") as f:
-        expect(svg == f.read(), "the saved SVG is not the bytes --render writes")
+    downloads_match(driver, binary, work, downloads, [("alfa", "50"), ("beta", "40")], "plain")
     print("Save as PNG and SVG download --render's picture and SVG")
     # With the axes figure shown, the files take it, as the windows save it.
     menu(driver, "axes")
-    for name in ("palvoran.png", "palvoran.svg"):
-        os.unlink(os.path.join(downloads, name))
-    menu(driver, "png")
-    png = Image.open(io.BytesIO(wait_file(os.path.join(downloads, "palvoran.png")))).convert("RGB")
-    expected, _ = pd.render(binary, [("alfa", "50"), ("beta", "40"), ("axes", None)], work)
-    expect(png.tobytes() == expected, "with the axes shown, the saved PNG is not --render --axes's picture")
-    menu(driver, "svg")
-    svg = wait_file(os.path.join(downloads, "palvoran.svg"))
-    subprocess.run([binary, "--render", reference, "--alfa=50", "--beta=40", "--axes"], check=True)
-    with open(reference, "rb") as f:
-        expect(svg == f.read(), "with the axes shown, the saved SVG is not the bytes --render --axes writes")
+    downloads_match(driver, binary, work, downloads, [("alfa", "50"), ("beta", "40"), ("axes", None)],
+                    "with the axes shown")
     menu(driver, "axes")
     print("with the axes shown, Save as PNG and SVG take the figure, as --render --axes draws it")
     # Visibility: each view as --render --visibility draws it, the menu
@@ -347,18 +347,8 @@ def interactions(driver, page, binary, work):
     page.field("alfa").click()
     page.field("alfa").send_keys(Keys.ARROW_UP)
     same_as([("alfa", "55"), ("beta", "40"), ("visibility", "hidden-dashed")], "hidden dashed, stepped")
-    for name in ("palvoran.png", "palvoran.svg"):
-        os.unlink(os.path.join(downloads, name))
-    menu(driver, "png")
-    png = Image.open(io.BytesIO(wait_file(os.path.join(downloads, "palvoran.png")))).convert("RGB")
-    expected, _ = pd.render(binary, [("alfa", "55"), ("beta", "40"), ("visibility", "hidden-dashed")], work)
-    expect(png.tobytes() == expected, "in hidden dashed, the saved PNG is not --render's picture")
-    menu(driver, "svg")
-    svg = wait_file(os.path.join(downloads, "palvoran.svg"))
-    subprocess.run([binary, "--render", reference, "--alfa=55", "--beta=40", "--visibility=hidden-dashed"],
-                   check=True)
-    with open(reference, "rb") as f:
-        expect(svg == f.read(), "in hidden dashed, the saved SVG is not the bytes --render writes")
+    downloads_match(driver, binary, work, downloads,
+                    [("alfa", "55"), ("beta", "40"), ("visibility", "hidden-dashed")], "in hidden dashed")
     choose_visibility(driver, 0)
     same_as([("alfa", "55"), ("beta", "40")], "see-through again")
     print("Visibility draws each view as --render --visibility does; stepping, Save as PNG and SVG keep it")

@@ -166,16 +166,19 @@ def read_ppm(path):
     return parts[3]
 
 
+def option_words(options):
+    """The command line's words for (name, value) pairs; a None value is a
+    flag."""
+    return ["--%s" % name if value is None else "--%s=%s" % (name, value) for name, value in options]
+
+
 def render(binary, options, work, name="reference"):
     """`palvoran --render` of the options: (RGB bytes or None, the message
     printed); the picture goes to NAME.ppm in WORK."""
     out = os.path.join(work, name + ".ppm")
     if os.path.exists(out):
         os.remove(out)
-    args = [binary, "--render", out]
-    for name, value in options:
-        args.append("--%s" % name if value is None else "--%s=%s" % (name, value))
-    run = subprocess.run(args, capture_output=True, timeout=60)
+    run = subprocess.run([binary, "--render", out] + option_words(options), capture_output=True, timeout=60)
     message = run.stderr.decode("utf-8", "replace").strip()
     if run.returncode == 0:
         return read_ppm(out), message
