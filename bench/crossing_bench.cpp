@@ -87,7 +87,8 @@ void Take(core::Plotter& pic, Mesh& m)
         {Fixed(pic.AxisX.x, 0x1p24), Fixed(pic.AxisY.x, 0x1p24), Fixed(pic.AxisZ.x, 0x1p24)},
         {Fixed(pic.AxisX.y, 0x1p24), Fixed(pic.AxisY.y, 0x1p24), Fixed(pic.AxisZ.y, 0x1p24)}};
     const std::int64_t scale[2] = {Fixed(pic.ScaleX, 0x1p12), Fixed(pic.ScaleY, 0x1p12)};
-    const std::int64_t look[3] = {Fixed(pic.View.x, 0x1p24), Fixed(pic.View.y, 0x1p24), Fixed(pic.View.z, 0x1p24)};
+    const core::Viewer viewer = core::ViewerOf(pic);
+    const std::int64_t look[3] = {viewer.x >> 6, viewer.y >> 6, viewer.z >> 6};
     for (int k = 0; k < M; ++k) {
         m.px[k] = column[k];
         m.py[k] = row[k];

@@ -133,7 +133,6 @@ void Plotter::SetAxonometry(double alfa, double beta)
     const Point3D ty{0, rt::Store(rt::Div(1, d.y)), 0};
     const Point3D tz{0, 0, rt::Store(rt::Div(1, d.z))};
     const Point3D origin{};
-    View = d;
 
     Point3D u;
     Point3D w;
@@ -171,9 +170,6 @@ void Plotter::SetAxonometry(double alfa, double beta)
         if (alfa >= 270) {
             AxisX.x = -AxisX.x;
             AxisY.y = -AxisY.y;
-            // Two quarter turns came off: the view turns back by a half.
-            View.x = -View.x;
-            View.y = -View.y;
         } else {
             double rest = alfa;
             do {
@@ -182,8 +178,6 @@ void Plotter::SetAxonometry(double alfa, double beta)
                 AxisX.x = -AxisY.x;
                 AxisX.y = -AxisY.y;
                 AxisY = oldX;
-                // A quarter turn of the images is a quarter turn of the view.
-                View = {-View.y, View.x, View.z};
             } while (rest > 90);
         }
     }

@@ -37,10 +37,6 @@ public:
     Point2D AxisX;
     Point2D AxisY;
     Point2D AxisZ;
-    // The unit vector from the scene towards the viewer of the last
-    // axonometry, turned back with the axis images; a point's depth is its
-    // dot product with it (larger is nearer).
-    Point3D View;
     double X1 = 0;
     double X2 = 0;
     double Y1 = 0;

@@ -752,6 +752,47 @@ std::int64_t MarginOf(double scale)
 
 } // namespace
 
+Viewer ViewerOf(const Plotter& d)
+{
+    const std::int64_t h[3] = {Fixed(d.AxisX.x, 0x1p30), Fixed(d.AxisY.x, 0x1p30), Fixed(d.AxisZ.x, 0x1p30)};
+    const std::int64_t v[3] = {Fixed(d.AxisX.y, 0x1p30), Fixed(d.AxisY.y, 0x1p30), Fixed(d.AxisZ.y, 0x1p30)};
+    // An axis image beyond a few units is no picture of a unit vector; held
+    // there, every product below fits.
+    const auto held = [](std::int64_t a) {
+        constexpr std::int64_t limit = std::int64_t{1} << 40;
+        return static_cast<Wide>(std::clamp(a, -limit, limit));
+    };
+    const Wide k[3] = {held(h[1]) * held(v[2]) - held(h[2]) * held(v[1]),
+                       held(h[2]) * held(v[0]) - held(h[0]) * held(v[2]),
+                       held(h[0]) * held(v[1]) - held(h[1]) * held(v[0])};
+    // Shifted so that the squares' sum fits: each below 2^60 in magnitude.
+    Wide largest = 0;
+    for (const Wide c : k)
+        largest = std::max(largest, c < 0 ? -c : c);
+    int shift = 0;
+    while ((largest >> shift) >= (Wide{1} << 60))
+        ++shift;
+    Wide c[3];
+    for (int i = 0; i < 3; ++i)
+        c[i] = k[i] >= 0 ? k[i] >> shift : -((-k[i]) >> shift);
+    const unsigned __int128 length2 = static_cast<unsigned __int128>(c[0] * c[0]) +
+                                      static_cast<unsigned __int128>(c[1] * c[1]) +
+                                      static_cast<unsigned __int128>(c[2] * c[2]);
+    // The square root rounded down, digit by digit.
+    unsigned __int128 root = 0;
+    for (int bit = 62; bit >= 0; --bit) {
+        const unsigned __int128 trial = root | (static_cast<unsigned __int128>(1) << bit);
+        if (trial * trial <= length2)
+            root = trial;
+    }
+    if (root == 0)
+        return {};
+    const auto unit = [&](Wide component) {
+        return static_cast<std::int64_t>((component * (Wide{1} << 30)) / static_cast<Wide>(root));
+    };
+    return {unit(c[0]), unit(c[1]), unit(c[2])};
+}
+
 void RecordMeshDecisions(bool enable)
 {
     recording = enable;
@@ -813,7 +854,8 @@ bool DrawHiddenView(Plotter& d, Visibility visibility)
                   kNoSurface);
     sc.mask.resize(sc.stride * static_cast<std::size_t>(sc.height));
 
-    const std::int64_t view[3] = {Fixed(d.View.x, 0x1p30), Fixed(d.View.y, 0x1p30), Fixed(d.View.z, 0x1p30)};
+    const Viewer viewer = ViewerOf(d);
+    const std::int64_t view[3] = {viewer.x, viewer.y, viewer.z};
     for (int k = 0; k < kPoints; ++k) {
         sc.x[k] = Fixed(s.x[k], 0x1p40);
         sc.y[k] = Fixed(s.y[k], 0x1p40);

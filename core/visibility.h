@@ -5,8 +5,8 @@
 // The surface, for deciding what it hides, is the mesh: each of its 50 x 50
 // cells cut along the diagonal from (u, v) to (u + 0.02, v + 0.02) into two
 // triangles whose corners lie at the pixels where the mesh points are drawn,
-// each corner at its point's depth (the dot product with the view
-// direction; larger is nearer).
+// each corner at its point's depth (the dot product with the direction
+// towards the viewer of the picture drawn, ViewerOf; larger is nearer).
 //
 // The rule: a pixel of a curve is hidden when the nearest of the triangles
 // covering the pixel's centre (their edges included) lies more than
@@ -48,6 +48,20 @@
 namespace core {
 
 class Plotter;
+
+// The direction from the scene towards the viewer of the picture the
+// plotter's axis images draw, a unit vector times 2^30 (cut towards zero):
+// h x v for the rows h and v of the mapping from model space to the picture
+// plane (h to the right, v upwards), so that the view the hidden lines are
+// decided for is always the one drawn, whatever angles made the axis
+// images.  All three are zero when the rows are parallel (a picture with
+// no depth to decide by).
+struct Viewer {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::int64_t z = 0;
+};
+Viewer ViewerOf(const Plotter& d);
 
 inline constexpr int kHiddenMarginPixels = 4;
 inline constexpr TRgb kOutlineColour{0, 0, 0};

@@ -174,46 +174,6 @@ TEST_F(Axonometry, QuadrantRestorationIsExact)
     EXPECT_GT(compared, 20);
 }
 
-// The view direction the plotter keeps is a unit vector orthogonal to both
-// rows of the image mapping, pointing up for Beta in (0, 180): the direction
-// in which depth grows towards the viewer: the closed form at Alfa itself,
-// also where the angle was reduced.  An angle that fails leaves it as it was.
-TEST_F(Axonometry, TheViewDirectionIsOrthogonalToThePicture)
-{
-    int compared = 0;
-    for (int alfa = 1; alfa <= 359; ++alfa) {
-        for (int beta = 1; beta <= 179; ++beta) {
-            const bool quarter = IsQuarterTurn(alfa);
-            try {
-                View().SetAxonometry(alfa, beta);
-            } catch (const rt::EInvalidOp&) {
-                continue;
-            }
-            ++compared;
-            const core::Plotter& v = View();
-            const Point3D d = v.View;
-            const double tol = quarter ? 3e-8 : 2e-14;
-            const double rowX = v.AxisX.x * d.x + v.AxisY.x * d.y + v.AxisZ.x * d.z;
-            const double rowY = v.AxisX.y * d.x + v.AxisY.y * d.y + v.AxisZ.y * d.z;
-            ASSERT_NEAR(rowX, 0, tol) << "Alfa " << alfa << ", Beta " << beta;
-            ASSERT_NEAR(rowY, 0, tol) << "Alfa " << alfa << ", Beta " << beta;
-            ASSERT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1, 1e-15) << "Alfa " << alfa << ", Beta " << beta;
-            const long double a = alfa * kPiL / 180;
-            const long double b = beta * kPiL / 180;
-            ASSERT_NEAR(d.x, double(std::cos(b) * std::cos(a)), tol) << "Alfa " << alfa << ", Beta " << beta;
-            ASSERT_NEAR(d.y, double(std::cos(b) * std::sin(a)), tol) << "Alfa " << alfa << ", Beta " << beta;
-            ASSERT_NEAR(d.z, double(std::sin(b)), 1e-15) << "Alfa " << alfa << ", Beta " << beta;
-            ASSERT_GT(d.z, 0) << "Alfa " << alfa << ", Beta " << beta;
-        }
-    }
-    EXPECT_GT(compared, 359 * 179 - 200);
-    View().SetAxonometry(45, 45);
-    const Point3D before = View().View;
-    ExpectFloatError(rt::FloatErrorKind::ZeroDivide, kZeroDivideText, [&] { View().SetAxonometry(0, 30); });
-    EXPECT_TRUE(SameBits(View().View.x, before.x) && SameBits(View().View.y, before.y) &&
-                SameBits(View().View.z, before.z));
-}
-
 TEST_F(Axonometry, ZeroAngleIsDivisionByZeroAndKeepsAllSixValues)
 {
     const double pairs[][2] = {{0, 30}, {20, 0}, {0, 0}};

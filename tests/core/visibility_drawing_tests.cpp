@@ -2,6 +2,7 @@
 // see-through view, and how the three views' pixels relate.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ Drawn Draw(double x1, double x2, double y1, double alfa, double beta, core::Visi
     const core::TBitmap& b = picture.Bitmap();
     d.pixels.assign(b.Pixels(), b.Pixels() + b.BytesPerLine() * static_cast<std::size_t>(b.Height()));
     const double fields[8] = {picture.U,  picture.V,      picture.DU,      picture.DV,
-                              picture.Y2, picture.ScaleX, picture.AxisX.x, picture.View.z};
+                              picture.Y2, picture.ScaleX, picture.AxisX.x, picture.AxisZ.y};
     std::memcpy(d.fields, fields, sizeof fields);
     const Point3D globals[5] = {EdgeU0, EdgeU1, EdgeV0, EdgeV1, CurvePoints[50]};
     std::memcpy(d.globals, globals, sizeof globals);
@@ -49,6 +50,82 @@ Drawn Draw(double x1, double x2, double y1, double alfa, double beta, core::Visi
     d.penWidth = canvas.Pen.Width;
     d.penColour = canvas.Pen.Color;
     return d;
+}
+
+// The viewer the hidden lines are decided for is the one of the picture
+// drawn, for every angle the program takes (the spin edits' text and the
+// command line reach the axonometry unclamped): a unit vector orthogonal to
+// both rows of the mapping, on the side that makes the picture a view and
+// not a mirror image (right, up and towards the viewer a right-handed
+// frame); where the axis images are those of a true view, it is the
+// direction the angles name.
+TEST(HiddenViews, TheViewerIsTheDrawnPicturesForEveryAngle)
+{
+    constexpr long double kPi = 3.141592653589793238462643383279502884L;
+    core::OwnedPicture picture(500, 505);
+    long checked = 0, closedForm = 0;
+    for (int alfa = -1085; alfa <= 1085; alfa += 7) {
+        for (int beta = -725; beta <= 725; beta += 5) {
+            try {
+                picture.SetAxonometry(alfa, beta);
+            } catch (const rt::FloatError&) {
+                continue;
+            }
+            const core::Viewer viewer = core::ViewerOf(picture);
+            const long double d[3] = {std::ldexp(static_cast<long double>(viewer.x), -30),
+                                      std::ldexp(static_cast<long double>(viewer.y), -30),
+                                      std::ldexp(static_cast<long double>(viewer.z), -30)};
+            const long double h[3] = {picture.AxisX.x, picture.AxisY.x, picture.AxisZ.x};
+            const long double v[3] = {picture.AxisX.y, picture.AxisY.y, picture.AxisZ.y};
+            const long double hv[3] = {h[1] * v[2] - h[2] * v[1], h[2] * v[0] - h[0] * v[2],
+                                       h[0] * v[1] - h[1] * v[0]};
+            const long double area = std::sqrt(hv[0] * hv[0] + hv[1] * hv[1] + hv[2] * hv[2]);
+            SCOPED_TRACE(testing::Message() << "Alfa " << alfa << ", Beta " << beta);
+            ASSERT_GT(area, 1e-6L); // no whole-degree angle flattens the picture
+            // A unit vector (cut towards zero at 2^-30), across neither row.
+            ASSERT_NEAR(d[0] * d[0] + d[1] * d[1] + d[2] * d[2], 1.0L, 1e-8L);
+            const long double lengthH = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+            const long double lengthV = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            ASSERT_NEAR((h[0] * d[0] + h[1] * d[1] + h[2] * d[2]) / lengthH, 0, 1e-8L);
+            ASSERT_NEAR((v[0] * d[0] + v[1] * d[1] + v[2] * d[2]) / lengthV, 0, 1e-8L);
+            // Right-handed: the determinant of (h, v, d) is positive.
+            ASSERT_GT(hv[0] * d[0] + hv[1] * d[1] + hv[2] * d[2], 0);
+            ++checked;
+            if (alfa >= 1 && alfa <= 359 && beta >= 1 && beta <= 179 && alfa % 90 != 0) {
+                const long double a = alfa * kPi / 180, b = beta * kPi / 180;
+                const long double want[3] = {std::cos(b) * std::cos(a), std::cos(b) * std::sin(a),
+                                             std::sin(b)};
+                for (int i = 0; i < 3; ++i)
+                    ASSERT_NEAR(d[i], want[i], 1e-8L) << "component " << i;
+                ++closedForm;
+            }
+        }
+    }
+    EXPECT_GT(checked, 85000);
+    EXPECT_GT(closedForm, 1500);
+}
+
+// Inputs the axonometry draws alike are decided alike: a negative vertical
+// angle draws the picture of its magnitude, and the hidden views must hide
+// what that picture hides.
+TEST(HiddenViews, AnglesThatDrawOnePictureHideAlike)
+{
+    struct Pair {
+        double alfa, beta, sameAlfa, sameBeta;
+    };
+    for (const Pair& p : {Pair{20, -20, 20, 20}, Pair{35, -25, 35, 25}, Pair{130, -40, 130, 40},
+                          Pair{300, -60, 300, 60}}) {
+        SCOPED_TRACE(testing::Message() << p.alfa << " " << p.beta);
+        const Drawn through = Draw(-1, 1, -1, p.alfa, p.beta, core::Visibility::SeeThrough);
+        const Drawn same = Draw(-1, 1, -1, p.sameAlfa, p.sameBeta, core::Visibility::SeeThrough);
+        ASSERT_EQ(through.outcome, "ok");
+        ASSERT_EQ(through.pixels, same.pixels); // the premise: one picture
+        for (const core::Visibility v : {core::Visibility::HiddenDashed, core::Visibility::HiddenRemoved}) {
+            const Drawn hidden = Draw(-1, 1, -1, p.alfa, p.beta, v);
+            const Drawn sameHidden = Draw(-1, 1, -1, p.sameAlfa, p.sameBeta, v);
+            EXPECT_TRUE(hidden.pixels == sameHidden.pixels);
+        }
+    }
 }
 
 // Every outcome the see-through view has, at the same inputs: the same
