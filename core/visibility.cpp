@@ -128,6 +128,17 @@ struct Scene {
         const std::int32_t surface = zbuf[at];
         return surface != kNoSurface && surface - curveDepth > margin && !home.Holds(zcell[at]);
     }
+    // A pen line's centre pixel is rounded from its curve's point, which can
+    // lie up to half a pixel from it: beside the edge of a sheet in front
+    // (the outline, a border along it) the centre can fall on the sheet
+    // while the point does not.  A pen pixel is hidden only when the pixels
+    // beside its centre are hidden too.
+    bool PenHidden(std::int64_t c, std::int64_t r, std::int64_t curveDepth, const Home& home) const
+    {
+        return Hidden(c, r, curveDepth, home) && c > 0 && c + 1 < width &&
+               Hidden(c - 1, r, curveDepth, home) && Hidden(c + 1, r, curveDepth, home) &&
+               Hidden(c, r - 1, curveDepth, home) && Hidden(c, r + 1, curveDepth, home);
+    }
     // Whether a pixel of a curve is drawn, and so counted as such.
     bool Drawn(bool hidden, std::int64_t step, DashPattern dashes) const
     {
@@ -558,7 +569,7 @@ void ReportPenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, Das
             // the nearest of them stands for them.
             cx = std::clamp<std::int64_t>(cx, 0, sc.width - 1);
             cy = std::clamp<std::int64_t>(cy, 0, sc.height - 1);
-            segment.hidden[static_cast<std::size_t>(t - tLo)] = sc.Hidden(cx, cy, depth, home);
+            segment.hidden[static_cast<std::size_t>(t - tLo)] = sc.PenHidden(cx, cy, depth, home);
         }
     }
     sc.observer->Decided(segment);
@@ -601,7 +612,7 @@ void PenPixels(Scene& sc, const Vertex& a, const Vertex& b, std::int64_t steps, 
                 cx = x;
                 cy = y;
             }
-            if (sc.Drawn(sc.Hidden(cx, cy, depth, home), phase + step, dashes))
+            if (sc.Drawn(sc.PenHidden(cx, cy, depth, home), phase + step, dashes))
                 sc.Put(x, y, colour);
         }
     }

@@ -19,7 +19,9 @@
 // curve's depth at a pixel of a one-pixel segment is its ends' depths
 // interpolated by the pixel's step along the segment (rounded down); a
 // pixel of a wide pen segment takes the depth, and the centre pixel, of the
-// point of the segment nearest to it.
+// point of the segment nearest to it, and is hidden only when the four
+// pixels beside that centre are hidden too (the centre is rounded from the
+// curve's point, which can lie just off the edge of a sheet in front).
 //
 // The outline (apparent contour): at every mesh point the surface's normal
 // is estimated from its neighbours along u and along v (central differences,
