@@ -24,6 +24,7 @@
 #include "core/plotter.h"
 #include "core/surface.h"
 #include "core/visibility.h"
+#include "runtime/float_error.h"
 
 namespace {
 
@@ -87,13 +88,17 @@ struct Mapping {
     Vec toViewer;
     Real pixel; // the larger side of a pixel in world units
 
-    explicit Mapping(const core::Plotter& d, Real alfaDegrees, Real betaDegrees)
+    // The viewer is the drawn picture's, whatever angles made it: the
+    // points that the mapping sends to one place lie on a line along the
+    // cross product of its rows (right, then up), and the viewer looks
+    // along it from the side that makes right, up and towards the viewer a
+    // right-handed frame (a view, not its mirror image).
+    explicit Mapping(const core::Plotter& d)
         : ax{d.AxisX.x, d.AxisY.x, d.AxisZ.x}, ay{d.AxisX.y, d.AxisY.y, d.AxisZ.y}, scaleX(d.ScaleX),
           offsetX(d.OffsetX), scaleY(d.ScaleY), offsetY(d.OffsetY)
     {
-        const Real a = alfaDegrees * kPi / 180;
-        const Real b = betaDegrees * kPi / 180;
-        toViewer = {std::cos(b) * std::cos(a), std::cos(b) * std::sin(a), std::sin(b)};
+        const Vec along = Cross({ax[0], ax[1], ax[2]}, {ay[0], ay[1], ay[2]});
+        toViewer = (1 / std::sqrt(Dot(along, along))) * along;
         pixel = std::max(1 / std::fabs(scaleX), 1 / std::fabs(scaleY));
     }
     Real Column(Vec p) const { return scaleX * (ax[0] * p.x + ax[1] * p.y + ax[2] * p.z) + offsetX; }
@@ -102,6 +107,12 @@ struct Mapping {
 
 struct ScreenPoint {
     Real c, r, depth;
+};
+
+// A point of the silhouette or the boundary, with its parameters.
+struct ContourPoint {
+    ScreenPoint p;
+    Real u, v;
 };
 
 // The finer triangulation, binned by the picture's cells for the rays.
@@ -165,6 +176,19 @@ public:
         return false;
     }
 
+    // How many of the point and the four points `reach` pixels beside it
+    // the surface hides by more than `margin`: the drawing rounds a pen
+    // line's points to whole pixels, so a decision counts only where it
+    // holds half a pixel (shown) or a pixel (hidden) around the point.
+    int HiddenAround(const ScreenPoint& p, Real u, Real v, Real margin, Real reach) const
+    {
+        int hidden = 0;
+        for (const auto& [dc, dr] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1},
+                                     std::pair{0, -1}})
+            hidden += Hidden({p.c + dc * reach, p.r + dr * reach, p.depth}, u, v, margin);
+        return hidden;
+    }
+
 private:
     void Bin(std::array<int, 3> t)
     {
@@ -196,7 +220,7 @@ private:
 // Pixels within `reach` (Chebyshev) of the reference's silhouette and of
 // the patch's boundary, from dense samples of both.
 std::vector<bool> OutlineBand(const Mapping& m, int width, int height, int reach,
-                              std::vector<ScreenPoint>* silhouette, std::vector<ScreenPoint>* boundary)
+                              std::vector<ContourPoint>* silhouette, std::vector<ContourPoint>* boundary)
 {
     std::vector<bool> band(static_cast<std::size_t>(width * height), false);
     const auto mark = [&](Real c, Real r) {
@@ -210,10 +234,12 @@ std::vector<bool> OutlineBand(const Mapping& m, int width, int height, int reach
     // The boundary.
     for (int k = 0; k <= kDense; ++k) {
         const Real t = Real(k) / kDense;
-        for (const Vec p : {Coons(0, t), Coons(1, t), Coons(t, 0), Coons(t, 1)}) {
+        for (const auto& [u, v] : {std::pair{Real(0), t}, std::pair{Real(1), t}, std::pair{t, Real(0)},
+                                   std::pair{t, Real(1)}}) {
+            const Vec p = Coons(u, v);
             mark(m.Column(p), m.Row(p));
             if (boundary)
-                boundary->push_back({m.Column(p), m.Row(p), 0});
+                boundary->push_back({{m.Column(p), m.Row(p), 0}, u, v});
         }
     }
     // Where the normal turns across the view: sign changes of n . view
@@ -230,10 +256,11 @@ std::vector<bool> OutlineBand(const Mapping& m, int width, int height, int reach
             const Real mid = (lo + hi) / 2;
             ((facing(u0 + (u1 - u0) * mid, v0 + (v1 - v0) * mid) >= 0) == firstFront ? lo : hi) = mid;
         }
-        const Vec p = Coons(u0 + (u1 - u0) * lo, v0 + (v1 - v0) * lo);
+        const Real u = u0 + (u1 - u0) * lo, v = v0 + (v1 - v0) * lo;
+        const Vec p = Coons(u, v);
         mark(m.Column(p), m.Row(p));
         if (silhouette)
-            silhouette->push_back({m.Column(p), m.Row(p), 0});
+            silhouette->push_back({{m.Column(p), m.Row(p), 0}, u, v});
     };
     for (int i = 0; i <= kGrid; ++i)
         for (int j = 0; j <= kGrid; ++j) {
@@ -246,7 +273,42 @@ std::vector<bool> OutlineBand(const Mapping& m, int width, int height, int reach
     return band;
 }
 
+// The pen curves' decisions (the borders and the outline), as the drawing
+// tells its observer.
+struct PenDecisions : core::PolylineObserver {
+    std::vector<core::DecidedSegment> segments;
+    void Polyline(const PointArray&, std::uint16_t, std::uint8_t, std::uint8_t, std::uint8_t, bool) override {}
+    void Decided(const core::DecidedSegment& segment) override
+    {
+        if (segment.width > 1)
+            segments.push_back(segment);
+    }
+};
+
+// The parameters of border b (in drawing order: u = 0, v = 1, v = 0,
+// u = 1) at s.
+std::pair<Real, Real> BorderParameters(int b, Real s)
+{
+    switch (b) {
+    case 0:
+        return {0, s};
+    case 1:
+        return {s, 1};
+    case 2:
+        return {s, 0};
+    default:
+        return {1, s};
+    }
+}
+
 struct Tally {
+    long pictures = 0;
+    long borderCompared = 0;
+    long borderHidden = 0;
+    long borderLost = 0;  // visible by the reference, hidden in the drawing
+    long borderShown = 0; // hidden by the reference, visible in the drawing
+    long silhouetteVisible = 0;
+    long silhouetteNotSolid = 0; // visible by the reference, no solid outline near
     long compared = 0;
     long disagreed = 0;
     long hidden = 0; // of those compared, hidden by the reference
@@ -268,7 +330,8 @@ constexpr Window kWindows[] = {{-1, 1, -1}, {1, -1, -1}, {-0.3, 0.3, -0.3}, {-10
 
 // Draws one picture in the hidden-removed view and holds its decisions and
 // outline against the reference (with the view direction flipped, or a
-// margin of so many pixels, for the negative controls).
+// margin of so many pixels, for the negative controls).  Angles the
+// axonometry refuses draw nothing to compare.
 void Compare(const Window& w, int alfa, int beta, bool flipped, Real marginPixels, Tally& tally)
 {
     core::OwnedPicture picture(kWidth, kHeight);
@@ -277,17 +340,115 @@ void Compare(const Window& w, int alfa, int beta, bool flipped, Real marginPixel
     picture.Y1 = w.y1;
     SetCorners();
     picture.ClearImage(255, 255, 255);
+    PenDecisions pens;
+    picture.Observer = &pens;
     core::RecordMeshDecisions(true);
-    core::DrawSurface(picture, alfa, beta, {core::kDefaultDrawingPath, core::Visibility::HiddenRemoved});
+    try {
+        core::DrawSurface(picture, alfa, beta, {core::kDefaultDrawingPath, core::Visibility::HiddenRemoved});
+    } catch (const rt::FloatError&) {
+        core::RecordMeshDecisions(false);
+        return;
+    }
+    ++tally.pictures;
     const std::vector<core::MeshPixelDecision> decisions = core::MeshDecisions();
     const std::vector<core::OutlineSegment> outline = core::OutlineSegments();
     core::RecordMeshDecisions(false);
 
-    const Mapping m(picture, alfa, beta);
+    const Mapping m(picture);
     const Reference reference(m, kWidth, kHeight, flipped);
-    std::vector<ScreenPoint> silhouette;
-    std::vector<ScreenPoint> boundary;
+    std::vector<ContourPoint> silhouette;
+    std::vector<ContourPoint> boundary;
     const std::vector<bool> band = OutlineBand(m, kWidth, kHeight, 1, &silhouette, &boundary);
+    const Real margin = marginPixels * m.pixel;
+    const auto inside = [](Real c, Real r, Real edge) {
+        return c >= edge && r >= edge && c <= kWidth - 1 - edge && r <= kHeight - 1 - edge;
+    };
+
+    // The borders: each step of each pen segment against the reference at
+    // the border's point that far along, where the reference is sure at
+    // the drawing's resolution: nothing of the surface in front of the
+    // point (shown), or all of the surface within a pixel of it in front by
+    // more than the drawing's margin and another pixel (hidden).
+    int segmentOf[4] = {0, 0, 0, 0};
+    for (const core::DecidedSegment& seg : pens.segments) {
+        if (seg.curve == core::kOutlineCurve)
+            continue;
+        const int b = seg.curve - 102;
+        const int k = segmentOf[b]++;
+        const std::int64_t dx = std::int64_t{seg.b.x} - seg.a.x, dy = std::int64_t{seg.b.y} - seg.a.y;
+        const std::int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
+        if (steps == 0)
+            continue;
+        for (std::size_t i = 0; i < seg.hidden.size(); ++i) {
+            const std::int64_t t = seg.first + static_cast<std::int64_t>(i);
+            const Real c = seg.a.x + Real(dx) * t / steps, r = seg.a.y + Real(dy) * t / steps;
+            if (!inside(c, r, 1))
+                continue;
+            const auto [u, v] = BorderParameters(b, (k + Real(t) / steps) / 50);
+            const ScreenPoint p = reference.At(Coons(u, v));
+            const bool shown = !reference.Hidden(p, u, v, margin);
+            const bool hidden =
+                reference.HiddenAround(p, u, v, (core::kHiddenMarginPixels + 1) * m.pixel, 1) == 5;
+            if (!shown && !hidden)
+                continue;
+            ++tally.borderCompared;
+            tally.borderHidden += hidden;
+            if (hidden != static_cast<bool>(seg.hidden[i])) {
+                ++(hidden ? tally.borderShown : tally.borderLost);
+                if (std::getenv("VIS_DEBUG"))
+                    std::printf("BORDER %d %d border %d px %.0f,%.0f reference %d\n", alfa, beta, b,
+                                static_cast<double>(c), static_cast<double>(r), hidden);
+            }
+        }
+    }
+
+    // The outline: where the reference's silhouette is shown beyond doubt
+    // (as for the borders), a solid stretch of the outline must run within
+    // 2.5 pixels of it (its course may stray by 2), or of a border, where
+    // the silhouette runs along the patch's edge (the outline of a patch
+    // takes in its edges).
+    {
+        std::vector<ScreenPoint> solid;
+        for (const core::DecidedSegment& seg : pens.segments) {
+            const std::int64_t dx = std::int64_t{seg.b.x} - seg.a.x, dy = std::int64_t{seg.b.y} - seg.a.y;
+            const std::int64_t steps = std::max<std::int64_t>(std::max(std::llabs(dx), std::llabs(dy)), 1);
+            for (std::size_t i = 0; i < seg.hidden.size(); ++i) {
+                const std::int64_t t = seg.first + static_cast<std::int64_t>(i);
+                if (!seg.hidden[i])
+                    solid.push_back({seg.a.x + Real(dx) * t / steps, seg.a.y + Real(dy) * t / steps, 0});
+            }
+        }
+        // The solid steps binned by cells of 4 pixels.
+        constexpr int kCell = 4;
+        const int cellsX = kWidth / kCell + 1, cellsY = kHeight / kCell + 1;
+        std::vector<std::vector<ScreenPoint>> cells(static_cast<std::size_t>(cellsX * cellsY));
+        for (const ScreenPoint& q : solid) {
+            const long cx = std::lround(std::floor(q.c / kCell)), cy = std::lround(std::floor(q.r / kCell));
+            if (cx >= 0 && cy >= 0 && cx < cellsX && cy < cellsY)
+                cells[static_cast<std::size_t>(cy * cellsX + cx)].push_back(q);
+        }
+        const auto solidNear = [&](const ScreenPoint& p, Real reach) {
+            const long cx = std::lround(std::floor(p.c / kCell)), cy = std::lround(std::floor(p.r / kCell));
+            for (long y = cy - 1; y <= cy + 1; ++y)
+                for (long x = cx - 1; x <= cx + 1; ++x)
+                    if (x >= 0 && y >= 0 && x < cellsX && y < cellsY)
+                        for (const ScreenPoint& q : cells[static_cast<std::size_t>(y * cellsX + x)])
+                            if ((q.c - p.c) * (q.c - p.c) + (q.r - p.r) * (q.r - p.r) <= reach * reach)
+                                return true;
+            return false;
+        };
+        for (const ContourPoint& q : silhouette) {
+            if (!inside(q.p.c, q.p.r, 2) || reference.HiddenAround(q.p, q.u, q.v, margin, 0.5L) != 0)
+                continue;
+            ++tally.silhouetteVisible;
+            if (!solidNear(q.p, 2.5L)) {
+                ++tally.silhouetteNotSolid;
+                if (std::getenv("VIS_DEBUG"))
+                    std::printf("NOT SOLID %d %d px %.1f,%.1f\n", alfa, beta, static_cast<double>(q.p.c),
+                                static_cast<double>(q.p.r));
+            }
+        }
+    }
 
     // Which curve owns each pixel: -1 none, -2 more than one.
     std::vector<int> owner(static_cast<std::size_t>(kWidth * kHeight), -1);
@@ -371,7 +532,7 @@ void Compare(const Window& w, int alfa, int beta, bool flipped, Real marginPixel
     constexpr int kBin = 4;
     const int binsX = kWidth / kBin + 1, binsY = kHeight / kBin + 1;
     std::vector<std::vector<ScreenPoint>> bins(static_cast<std::size_t>(binsX * binsY));
-    for (const ScreenPoint& p : silhouette) {
+    for (const auto& [p, u, v] : silhouette) {
         const long bx = std::lround(std::floor(p.c / kBin)), by = std::lround(std::floor(p.r / kBin));
         if (bx >= 0 && by >= 0 && bx < binsX && by < binsY)
             bins[static_cast<std::size_t>(by * binsX + bx)].push_back(p);
@@ -405,17 +566,26 @@ void Compare(const Window& w, int alfa, int beta, bool flipped, Real marginPixel
 void Report(const char* what, const Tally& t)
 {
     std::printf(
-        "%s: %ld curve pixels compared (%ld hidden), %ld disagree; left out: %ld near the outline, %ld at "
-        "crossings, %ld off the reference curve; outline: %ld points, %ld beyond 1 pixel, worst %.2f\n",
-        what, t.compared, t.hidden, t.disagreed, t.nearOutline, t.nearCrossing, t.offCurve, t.outlinePoints,
-        t.outlineFar, t.outlineWorst);
+        "%s: %ld pictures; %ld curve pixels compared (%ld hidden), %ld disagree; left out: %ld near the "
+        "outline, %ld at crossings, %ld off the reference curve; borders: %ld steps compared (%ld hidden), "
+        "%ld visible ones hidden, %ld hidden ones shown; silhouette: %ld visible points, %ld without a solid "
+        "outline; outline: %ld points, %ld beyond 1 pixel, worst %.2f\n",
+        what, t.pictures, t.compared, t.hidden, t.disagreed, t.nearOutline, t.nearCrossing, t.offCurve,
+        t.borderCompared, t.borderHidden, t.borderLost, t.borderShown, t.silhouetteVisible,
+        t.silhouetteNotSolid, t.outlinePoints, t.outlineFar, t.outlineWorst);
 }
 
 // The angles: every one of these with PALVORAN_VISIBILITY_FULL_GRID set,
-// otherwise every other horizontal angle (the unit run's share of time).
+// otherwise every other one (the unit run's share of time).  The spin
+// edits' text and the command line take any whole number, so the second
+// list holds angles beyond the buttons' range, below 0 and past 360, whose
+// axis images are brought into range or are not those of a true view.
 constexpr int kAlfas[] = {10, 35, 60, 80, 100, 130, 160, 200, 235, 260, 290, 320, 350};
 constexpr int kBetas[] = {8, 25, 45, 65, 85};
-bool Sampled(int alfaIndex) { return std::getenv("PALVORAN_VISIBILITY_FULL_GRID") || alfaIndex % 2 == 0; }
+constexpr std::pair<int, int> kBeyond[] = {{20, -20},  {35, -60},  {200, -25}, {470, 30},  {-30, 40},
+                                           {-100, 25}, {-250, 60}, {380, 30},  {560, 20},  {725, -45},
+                                           {130, 120}, {60, 170},  {250, -150}, {1000, 300}};
+bool Sampled(int index) { return std::getenv("PALVORAN_VISIBILITY_FULL_GRID") || index % 2 == 0; }
 
 class VisibilityReference : public testing::TestWithParam<Window> {};
 
@@ -427,6 +597,9 @@ TEST_P(VisibilityReference, AgreesOnEveryCurvePixelAwayFromOutlineAndCrossings)
         for (const int beta : kBetas)
             if (Sampled(a))
                 Compare(w, kAlfas[a], beta, false, 0.01L, tally);
+    for (int k = 0; k < static_cast<int>(std::size(kBeyond)); ++k)
+        if (Sampled(k))
+            Compare(w, kBeyond[k].first, kBeyond[k].second, false, 0.01L, tally);
     char label[64];
     std::snprintf(label, sizeof label, "window %g %g %g", w.x1, w.x2, w.y1);
     Report(label, tally);
@@ -435,6 +608,8 @@ TEST_P(VisibilityReference, AgreesOnEveryCurvePixelAwayFromOutlineAndCrossings)
     // The mirrored window shows little of the surface.
     if (w.x1 < w.x2 && std::fabs(w.x2 - w.x1) < 10) {
         EXPECT_GT(tally.compared, 100000);
+        EXPECT_GT(tally.borderCompared, 5000);
+        EXPECT_GT(tally.silhouetteVisible, 2000);
     }
     // The drawing decides on the mesh's chords, the reference on the true
     // surface: where a zoom makes the chords' sag pixels wide, a few
@@ -445,11 +620,35 @@ TEST_P(VisibilityReference, AgreesOnEveryCurvePixelAwayFromOutlineAndCrossings)
     if (tally.compared > 1000) {
         EXPECT_GT(tally.hidden, tally.compared / 100);
     }
+    // A border with nothing in front is drawn, one the surface covers well
+    // in front is not, and the visible silhouette is drawn solid (where the
+    // drawing's outline, on the mesh's chords, strays from it at a fold or
+    // where two of its branches meet, some points of the silhouette go
+    // without).
+    EXPECT_LE(tally.borderLost, tally.borderCompared / 800);
+    EXPECT_LE(tally.borderShown, tally.borderCompared / 400);
+    EXPECT_LE(tally.silhouetteNotSolid, tally.silhouetteVisible / 12);
     EXPECT_LE(tally.outlineFar, tally.outlinePoints / 10);
     EXPECT_LE(tally.outlineWorst, 2.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(FourWindows, VisibilityReference, testing::ValuesIn(kWindows));
+
+// Views where the surface folds at the patch's edge: a border running
+// along the fold with nothing in front of it is drawn, and the outer
+// silhouette is drawn solid.
+TEST(VisibilityReferenceFolds, BordersAndOutlineAlongAFoldAreShown)
+{
+    for (const auto& [alfa, beta] : {std::pair{280, 40}, std::pair{255, 20}, std::pair{80, 20},
+                                     std::pair{180, 20}, std::pair{155, 60}}) {
+        Tally tally;
+        Compare(kWindows[0], alfa, beta, false, 0.01L, tally);
+        Report("fold", tally);
+        EXPECT_LE(tally.borderLost, 1) << alfa << " " << beta;
+        EXPECT_GT(tally.silhouetteVisible, 100) << alfa << " " << beta;
+        EXPECT_LE(tally.silhouetteNotSolid, tally.silhouetteVisible / 50) << alfa << " " << beta;
+    }
+}
 
 // The comparison sees a wrong rule: the drawing's margin far too large
 // (hidden lines shown), or the reference's view direction reversed, must
