@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QInputMethodQueryEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -79,18 +81,36 @@ public:
 // layer build the keyboard's compose table, which faults where memory runs
 // out on the way; this happens before any of Qt's events.  Without room
 // for it the key is dropped and running out of memory handled, after the
-// window system's event.
+// window system's event.  Building the table takes more than a window's
+// room, so until a key has reached a text field that much more is asked;
+// while running out of memory is being handled, a key that would build
+// it without that room is dropped.
 class RoomForKeys : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
-        if (pending_ || !Application || Application->OutOfMemory() || type != "xcb_generic_event_t")
+        if (!Application || type != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
             return false;
+        const bool buildsCompose = !composeBuilt_ && FocusTakesText();
+        if (pending_ || Application->OutOfMemory()) {
+            // Running out is being handled (the report's keys go on), but
+            // a key that would build the table without room for it is
+            // dropped.
+            try {
+                if (buildsCompose)
+                    EnsureRoomForWindow(kComposeRoom);
+            } catch (const std::bad_alloc&) {
+                return true;
+            }
+            composeBuilt_ = composeBuilt_ || buildsCompose;
+            return false;
+        }
         try {
-            EnsureRoomForWindow();
+            EnsureRoomForWindow(buildsCompose ? kComposeRoom : 0);
+            composeBuilt_ = composeBuilt_ || buildsCompose;
             return false;
         } catch (const std::bad_alloc&) {
             pending_ = true;
@@ -103,7 +123,18 @@ public:
     }
 
 private:
+    static constexpr std::size_t kComposeRoom = std::size_t{8} << 20;
+    static bool FocusTakesText()
+    {
+        QObject* focus = QGuiApplication::focusObject();
+        if (!focus)
+            return false;
+        QInputMethodQueryEvent query(Qt::ImEnabled);
+        QCoreApplication::sendEvent(focus, &query);
+        return query.value(Qt::ImEnabled).toBool();
+    }
     bool pending_ = false;
+    bool composeBuilt_ = false;
 };
 
 // Without a window manager a click gives its window the focus only because
