@@ -114,6 +114,11 @@ struct Scene {
     std::int64_t zTop = 0;
     std::int64_t zBottom = -1;
     std::vector<std::uint8_t> mask;
+    // One segment's steps: its decisions, pixels and dash counts.
+    std::vector<std::uint8_t> stepHidden;
+    std::vector<std::int32_t> stepColumn;
+    std::vector<std::int32_t> stepRow;
+    std::vector<std::int64_t> stepCount;
     // Told of every segment with its decisions, when the plotter has an observer.
     PolylineObserver* observer = nullptr;
     int penCurve = 0; // the curve of the pen segments being drawn
@@ -138,13 +143,6 @@ struct Scene {
         return Hidden(c, r, curveDepth, home) && c > 0 && c + 1 < width &&
                Hidden(c - 1, r, curveDepth, home) && Hidden(c + 1, r, curveDepth, home) &&
                Hidden(c, r - 1, curveDepth, home) && Hidden(c, r + 1, curveDepth, home);
-    }
-    // Whether a pixel of a curve is drawn, and so counted as such.
-    bool Drawn(bool hidden, std::int64_t step, DashPattern dashes) const
-    {
-        if (!hidden)
-            return true;
-        return visibility == Visibility::HiddenDashed && InDashes(step, dashes);
     }
     void Put(std::int64_t c, std::int64_t r, TRgb colour)
     {
@@ -393,14 +391,15 @@ void RecordOutline(const Vertex& a, const Vertex& b)
         outlineSegments.push_back({a.x, a.y, b.x, b.y});
 }
 
-// A mesh segment as RasterLine writes it, pixel by pixel with its decision.
-// The depth at step t is depthA + floor((depthB - depthA) t / steps), kept
-// as a quotient and a remainder while t moves by one from either end.
+// A mesh segment as RasterLine writes it, pixel by pixel with its decision,
+// kept by step (the walk goes from the left end) until the segment's dash
+// counts are known.  The depth at step t is
+// depthA + floor((depthB - depthA) t / steps), kept as a quotient and a
+// remainder while t moves by one from either end.
 struct MeshSink {
     Scene& sc;
     std::int64_t steps;
     bool reversed;
-    std::int64_t phase;
     bool alongU;
     int curve;
     Home home;
@@ -411,10 +410,10 @@ struct MeshSink {
     std::int64_t t;
     bool first = true;
 
-    MeshSink(Scene& scene, std::int64_t depthA, std::int64_t depthB, std::int64_t n, bool back,
-             std::int64_t ph, bool u, int c, Home h)
-        : sc(scene), steps(n), reversed(back), phase(ph), alongU(u), curve(c), home(h),
-          depth(back ? depthB : depthA), t(back ? n : 0)
+    MeshSink(Scene& scene, std::int64_t depthA, std::int64_t depthB, std::int64_t n, bool back, bool u, int c,
+             Home h)
+        : sc(scene), steps(n), reversed(back), alongU(u), curve(c), home(h), depth(back ? depthB : depthA),
+          t(back ? n : 0)
     {
         if (steps > 0) {
             stepQuotient = FloorDiv<std::int64_t>(depthB - depthA, steps);
@@ -448,89 +447,85 @@ struct MeshSink {
         const bool hidden = sc.Hidden(column, row, depth, home);
         if (recording) [[unlikely]]
             decisions.push_back({column, row, hidden, alongU, curve});
-        if (sc.Drawn(hidden, phase + t, kMeshDashes))
-            sc.Put(column, row, kMeshColour);
+        const std::size_t at = static_cast<std::size_t>(t);
+        sc.stepHidden[at] = hidden;
+        sc.stepColumn[at] = column;
+        sc.stepRow[at] = row;
     }
 };
 
-// The decisions of a one-pixel segment from mesh point p to q, step by step,
-// taken as MeshSink takes them, for the observer.
-void ReportMeshSegment(Scene& sc, int p, int q, std::int64_t phase, int curve, const Home& home)
+// The decisions of a segment's steps first..first + n - 1, for the observer.
+void Report(Scene& sc, int curve, PixelPoint a, PixelPoint b, int width, TRgb colour, TRgb hiddenColour,
+            int hiddenWidth, DashPattern dashes, std::int64_t carried, std::int64_t first, std::size_t n)
 {
     DecidedSegment segment;
     segment.curve = curve;
-    segment.a = {sc.column[p], sc.row[p]};
-    segment.b = {sc.column[q], sc.row[q]};
-    segment.colour = kMeshColour;
-    segment.dashes = kMeshDashes;
+    segment.a = a;
+    segment.b = b;
+    segment.colour = colour;
+    segment.width = width;
+    segment.dashes = dashes;
     segment.dashed = sc.visibility == Visibility::HiddenDashed;
-    segment.phase = phase;
-    const std::int64_t dx = std::int64_t{segment.b.x} - segment.a.x;
-    const std::int64_t dy = std::int64_t{segment.b.y} - segment.a.y;
-    const std::int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
-    segment.hidden.resize(static_cast<std::size_t>(steps) + 1);
-    // The walk goes from the left end; step t counts from a.
-    struct Sink {
-        std::vector<std::pair<std::int32_t, std::int32_t>> pixels;
-        std::int32_t Fetch(std::int32_t row) { return row; }
-        void Put(std::int32_t row, std::int32_t column) { pixels.emplace_back(column, row); }
-    } walk;
-    raster::WalkLine(segment.a, segment.b, walk);
-    const Wide range = static_cast<Wide>(sc.depth[q]) - sc.depth[p];
-    for (std::int64_t k = 0; k <= steps; ++k) {
-        const std::int64_t t = dx < 0 ? steps - k : k;
-        const std::int64_t depth =
-            steps > 0 ? static_cast<std::int64_t>(sc.depth[p] + FloorDiv<Wide>(range * t, steps))
-                      : sc.depth[p];
-        const auto [column, row] = walk.pixels[static_cast<std::size_t>(k)];
-        segment.hidden[static_cast<std::size_t>(t)] = sc.Hidden(column, row, depth, home);
-    }
+    segment.hiddenColour = hiddenColour;
+    segment.hiddenWidth = hiddenWidth;
+    segment.carried = first == 0 ? carried : -1;
+    segment.first = first;
+    segment.hidden.assign(sc.stepHidden.begin(), sc.stepHidden.begin() + static_cast<std::ptrdiff_t>(n));
     sc.observer->Decided(segment);
+}
+
+// Room for a segment's steps in the scene's step buffers.
+void StepRoom(Scene& sc, std::size_t n)
+{
+    if (sc.stepHidden.size() < n) {
+        sc.stepHidden.resize(n);
+        sc.stepColumn.resize(n);
+        sc.stepRow.resize(n);
+        sc.stepCount.resize(n);
+    }
 }
 
 void MeshCurve(Scene& sc, const int* nodes, bool alongU, int curve)
 {
-    std::int64_t phase = 0;
+    // A curve left off where a segment is not drawn begins afresh.
+    std::int64_t carried = -1;
+    const bool dashed = sc.visibility == Visibility::HiddenDashed;
     for (int n = 0; n + 1 < kPer; ++n) {
         const int p = nodes[n];
         const int q = nodes[n + 1];
         const PixelPoint a{sc.column[p], sc.row[p]};
         const PixelPoint b{sc.column[q], sc.row[q]};
+        if (!sc.Inside(a.x, a.y) || !sc.Inside(b.x, b.y)) {
+            carried = -1;
+            continue;
+        }
         const std::int64_t dx = std::int64_t{b.x} - a.x;
         const std::int64_t dy = std::int64_t{b.y} - a.y;
         const std::int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
-        if (sc.Inside(a.x, a.y) && sc.Inside(b.x, b.y)) {
-            MeshSink sink(sc, sc.depth[p], sc.depth[q], steps, dx < 0, phase, alongU, curve,
-                          Touching(p / kPer, p % kPer, q / kPer, q % kPer));
-            raster::WalkLine(a, b, sink);
-            if (sc.observer) [[unlikely]]
-                ReportMeshSegment(sc, p, q, phase, alongU ? kPer + curve : curve, sink.home);
+        const std::size_t count = static_cast<std::size_t>(steps) + 1;
+        StepRoom(sc, count);
+        MeshSink sink(sc, sc.depth[p], sc.depth[q], steps, dx < 0, alongU, curve,
+                      Touching(p / kPer, p % kPer, q / kPer, q % kPer));
+        raster::WalkLine(a, b, sink);
+        if (sc.observer) [[unlikely]]
+            Report(sc, alongU ? kPer + curve : curve, a, b, 1, kMeshColour, kHiddenMeshColour, 1, kMeshDashes,
+                   carried, 0, count);
+        carried = DashCounts(sc.stepHidden.data(), count, carried, sc.stepCount.data());
+        for (std::size_t t = 0; t < count; ++t) {
+            if (!sc.stepHidden[t])
+                sc.Put(sc.stepColumn[t], sc.stepRow[t], kMeshColour);
+            else if (dashed && InDashes(sc.stepCount[t], kMeshDashes))
+                sc.Put(sc.stepColumn[t], sc.stepRow[t], kHiddenMeshColour);
         }
-        phase = (phase + steps) % (kMeshDashes.on + kMeshDashes.off);
     }
 }
 
-// The decisions of a pen segment at its points a whole number of steps
-// along, for the observer: as PenSegment takes them for a pixel whose
-// nearest point that is.  Steps whose point lies further than the pen's
-// reach outside the picture draw nothing there and are not decided.
-void ReportPenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, DashPattern dashes,
-                      std::int64_t phase, const Home& home)
+// The steps of pen segment a-b (with `steps` steps) whose point lies within
+// the pen's reach of the picture on both axes, [lo, hi]; empty (hi < lo)
+// when none does.  Steps further out draw nothing on the picture.
+std::pair<std::int64_t, std::int64_t> StepsNearPicture(const Scene& sc, const Vertex& a, const Vertex& b,
+                                                       std::int64_t steps, std::int64_t reach)
 {
-    DecidedSegment segment;
-    segment.curve = sc.penCurve;
-    segment.a = {static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y)};
-    segment.b = {static_cast<std::int32_t>(b.x), static_cast<std::int32_t>(b.y)};
-    segment.colour = colour;
-    segment.width = width;
-    segment.dashes = dashes;
-    segment.dashed = sc.visibility == Visibility::HiddenDashed;
-    segment.phase = phase;
-    const std::int64_t dx = b.x - a.x;
-    const std::int64_t dy = b.y - a.y;
-    const std::int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
-    const std::int64_t reach = width / 2 + 2;
-    // The steps whose point lies within reach of the picture on both axes.
     std::int64_t tLo = 0;
     std::int64_t tHi = steps;
     const auto keep = [&](std::int64_t from, std::int64_t delta, std::int64_t lo, std::int64_t hi) {
@@ -550,41 +545,23 @@ void ReportPenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, Das
         tLo = static_cast<std::int64_t>(std::max<Wide>(tLo, t0));
         tHi = static_cast<std::int64_t>(std::min<Wide>(tHi, t1));
     };
-    keep(a.x, dx, -reach, sc.width - 1 + reach);
-    keep(a.y, dy, -reach, sc.height - 1 + reach);
-    if (tLo <= tHi) {
-        segment.first = tLo;
-        segment.hidden.resize(static_cast<std::size_t>(tHi - tLo) + 1);
-        for (std::int64_t t = tLo; t <= tHi; ++t) {
-            std::int64_t cx = a.x;
-            std::int64_t cy = a.y;
-            std::int64_t depth = a.d;
-            if (steps > 0) {
-                cx = static_cast<std::int64_t>(a.x + RoundDiv<Wide>(static_cast<Wide>(dx) * t, steps));
-                cy = static_cast<std::int64_t>(a.y + RoundDiv<Wide>(static_cast<Wide>(dy) * t, steps));
-                depth =
-                    static_cast<std::int64_t>(a.d + FloorDiv<Wide>(static_cast<Wide>(b.d - a.d) * t, steps));
-            }
-            // Off the picture the pen's pixels on it decide for themselves:
-            // the nearest of them stands for them.
-            cx = std::clamp<std::int64_t>(cx, 0, sc.width - 1);
-            cy = std::clamp<std::int64_t>(cy, 0, sc.height - 1);
-            segment.hidden[static_cast<std::size_t>(t - tLo)] = sc.PenHidden(cx, cy, depth, home);
-        }
-    }
-    sc.observer->Decided(segment);
+    keep(a.x, b.x - a.x, -reach, sc.width - 1 + reach);
+    keep(a.y, b.y - a.y, -reach, sc.height - 1 + reach);
+    return {tLo, tHi};
 }
 
-// The pixels the pen has marked in the mask around segment a-b, each
-// decided at the point of the segment nearest to it; T holds the products.
+// The pixels the pen has marked in the mask around segment a-b, each taking
+// the decision of the step nearest to its nearest point (decided steps
+// tLo..tHi, in the scene's step buffers); T holds the products.
 template <class T>
 void PenPixels(Scene& sc, const Vertex& a, const Vertex& b, std::int64_t steps, std::int64_t xLo,
                std::int64_t xHi, std::int64_t yLo, std::int64_t yHi, TRgb colour, DashPattern dashes,
-               std::int64_t phase, const Home& home)
+               std::int64_t tLo, std::int64_t tHi)
 {
     const std::int64_t dx = b.x - a.x;
     const std::int64_t dy = b.y - a.y;
     const T length2 = static_cast<T>(dx) * dx + static_cast<T>(dy) * dy;
+    const bool dashed = sc.visibility == Visibility::HiddenDashed;
     for (std::int64_t y = yLo; y <= yHi; ++y) {
         std::uint8_t* line = sc.mask.data() + static_cast<std::size_t>(y) * sc.stride;
         for (std::int64_t x = xLo; x <= xHi; ++x) {
@@ -597,45 +574,69 @@ void PenPixels(Scene& sc, const Vertex& a, const Vertex& b, std::int64_t steps, 
                 along = static_cast<T>(x - a.x) * dx + static_cast<T>(y - a.y) * dy;
                 along = std::clamp<T>(along, 0, length2);
             }
-            std::int64_t depth = a.d;
             std::int64_t cx = a.x;
             std::int64_t cy = a.y;
             std::int64_t step = 0;
             if (length2 > 0) {
-                depth =
-                    static_cast<std::int64_t>(a.d + FloorDiv<T>(static_cast<T>(b.d - a.d) * along, length2));
                 cx = static_cast<std::int64_t>(a.x + RoundDiv<T>(static_cast<T>(dx) * along, length2));
                 cy = static_cast<std::int64_t>(a.y + RoundDiv<T>(static_cast<T>(dy) * along, length2));
-                step = static_cast<std::int64_t>(FloorDiv<T>(static_cast<T>(steps) * along, length2));
+                step = static_cast<std::int64_t>(RoundDiv<T>(static_cast<T>(steps) * along, length2));
             }
-            if (!sc.Inside(cx, cy)) {
-                cx = x;
-                cy = y;
+            if (step < tLo || step > tHi) {
+                sc.Put(x, y, colour);
+                continue;
             }
-            if (sc.Drawn(sc.PenHidden(cx, cy, depth, home), phase + step, dashes))
+            const std::size_t k = static_cast<std::size_t>(step - tLo);
+            if (!sc.stepHidden[k])
+                sc.Put(x, y, colour);
+            else if (dashed && cx == x && cy == y && InDashes(sc.stepCount[k], dashes))
                 sc.Put(x, y, colour);
         }
     }
 }
 
-// A pen segment of `width` as the pen draws it, each pixel decided at the
-// point of the segment nearest to it.  Returns the phase after it.
+// A pen segment of `width` as the pen draws it, each pixel taking the
+// decision of the step of the segment nearest to it; `carried` is the dash
+// count at the end of the curve's segment before (-1: shown, or none).
+// Returns the count at this one's end.
 std::int64_t PenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, DashPattern dashes,
-                        std::int64_t phase, const Home& home)
+                        std::int64_t carried, const Home& home)
 {
-    if (sc.observer) [[unlikely]]
-        ReportPenSegment(sc, a, b, width, colour, dashes, phase, home);
-    const std::int64_t period = dashes.on + dashes.off;
     const std::int64_t dx = b.x - a.x;
     const std::int64_t dy = b.y - a.y;
     const std::int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
     const std::int64_t reach = width / 2 + 2;
+    const auto [tLo, tHi] = StepsNearPicture(sc, a, b, steps, reach);
+    const std::size_t count = tLo <= tHi ? static_cast<std::size_t>(tHi - tLo) + 1 : 0;
+    StepRoom(sc, count);
+    for (std::int64_t t = tLo; t <= tHi; ++t) {
+        std::int64_t cx = a.x;
+        std::int64_t cy = a.y;
+        std::int64_t depth = a.d;
+        if (steps > 0) {
+            cx = static_cast<std::int64_t>(a.x + RoundDiv<Wide>(static_cast<Wide>(dx) * t, steps));
+            cy = static_cast<std::int64_t>(a.y + RoundDiv<Wide>(static_cast<Wide>(dy) * t, steps));
+            depth = static_cast<std::int64_t>(a.d + FloorDiv<Wide>(static_cast<Wide>(b.d - a.d) * t, steps));
+        }
+        // Off the picture the pen's pixels on it decide for themselves:
+        // the nearest of them stands for them.
+        cx = std::clamp<std::int64_t>(cx, 0, sc.width - 1);
+        cy = std::clamp<std::int64_t>(cy, 0, sc.height - 1);
+        sc.stepHidden[static_cast<std::size_t>(t - tLo)] = sc.PenHidden(cx, cy, depth, home);
+    }
+    if (sc.observer) [[unlikely]]
+        Report(sc, sc.penCurve, {static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y)},
+               {static_cast<std::int32_t>(b.x), static_cast<std::int32_t>(b.y)}, width, colour, colour,
+               kHiddenPenWidth, dashes, carried, count > 0 ? tLo : 0, count);
+    const std::int64_t last =
+        DashCounts(sc.stepHidden.data(), count, tLo == 0 ? carried : -1, sc.stepCount.data());
+    const std::int64_t after = count > 0 && tHi == steps ? last : -1;
     const std::int64_t xLo = std::max<std::int64_t>(std::min(a.x, b.x) - reach, 0);
     const std::int64_t xHi = std::min<std::int64_t>(std::max(a.x, b.x) + reach, sc.width - 1);
     const std::int64_t yLo = std::max<std::int64_t>(std::min(a.y, b.y) - reach, 0);
     const std::int64_t yHi = std::min<std::int64_t>(std::max(a.y, b.y) + reach, sc.height - 1);
     if (xLo > xHi || yLo > yHi)
-        return (phase + steps) % period;
+        return after;
     TPen pen;
     pen.Width = width;
     pen.Color = 0xffffff;
@@ -644,10 +645,10 @@ std::int64_t PenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, D
     // Segments short enough keep every product below within 64 bits.
     constexpr std::int64_t kShort = std::int64_t{1} << 14;
     if (std::llabs(dx) <= kShort && std::llabs(dy) <= kShort)
-        PenPixels<std::int64_t>(sc, a, b, steps, xLo, xHi, yLo, yHi, colour, dashes, phase, home);
+        PenPixels<std::int64_t>(sc, a, b, steps, xLo, xHi, yLo, yHi, colour, dashes, tLo, tHi);
     else
-        PenPixels<Wide>(sc, a, b, steps, xLo, xHi, yLo, yHi, colour, dashes, phase, home);
-    return (phase + steps) % period;
+        PenPixels<Wide>(sc, a, b, steps, xLo, xHi, yLo, yHi, colour, dashes, tLo, tHi);
+    return after;
 }
 
 // The sign-carrying value of the normal's dot product with the view at
@@ -674,7 +675,17 @@ void Outline(Scene& sc, const std::int64_t view[3])
     for (int i = 0; i < kPer; ++i)
         for (int j = 0; j < kPer; ++j)
             facing[i * kPer + j] = Facing(sc, view, i, j);
-    std::int64_t phase = 0;
+    // The outline's pieces come cell by cell: a hidden stretch goes on only
+    // where a piece begins at the end of the one before.
+    std::int64_t carried = -1;
+    Vertex end{kFar * 4, kFar * 4, 0};
+    const auto piece = [&](const Vertex& a, const Vertex& b, const Home& home) {
+        RecordOutline(a, b);
+        const bool joins = a.x == end.x && a.y == end.y;
+        carried = PenSegment(sc, a, b, kOutlinePenWidth, kOutlineColour, kOutlineDashes, joins ? carried : -1,
+                             home);
+        end = b;
+    };
     for (int i = 0; i + 1 < kPer; ++i) {
         for (int j = 0; j + 1 < kPer; ++j) {
             const int corner[4] = {i * kPer + j, (i + 1) * kPer + j, (i + 1) * kPer + j + 1,
@@ -716,9 +727,7 @@ void Outline(Scene& sc, const std::int64_t view[3])
                 for (int e = 0; e < 4; ++e)
                     if (crossed[e])
                         (first < 0 ? first : second) = e;
-                RecordOutline(crossing[first], crossing[second]);
-                phase = PenSegment(sc, crossing[first], crossing[second], kOutlinePenWidth, kOutlineColour,
-                                   kOutlineDashes, phase, home);
+                piece(crossing[first], crossing[second], home);
             } else if (count == 4) {
                 Wide sum = 0;
                 for (const int k : corner)
@@ -726,11 +735,8 @@ void Outline(Scene& sc, const std::int64_t view[3])
                 const bool centreLikeFirst = (sum >= 0) == (facing[corner[0]] >= 0);
                 const int pairs[2][2] = {{centreLikeFirst ? 0 : 3, centreLikeFirst ? 1 : 0},
                                          {centreLikeFirst ? 2 : 1, centreLikeFirst ? 3 : 2}};
-                for (const auto& pair : pairs) {
-                    RecordOutline(crossing[pair[0]], crossing[pair[1]]);
-                    phase = PenSegment(sc, crossing[pair[0]], crossing[pair[1]], kOutlinePenWidth,
-                                       kOutlineColour, kOutlineDashes, phase, home);
-                }
+                for (const auto& pair : pairs)
+                    piece(crossing[pair[0]], crossing[pair[1]], home);
             }
         }
     }
@@ -903,7 +909,7 @@ bool DrawHiddenView(Plotter& d, Visibility visibility)
     for (int b = 0; b < kBorderCount; ++b) {
         const int base = kMesh + b * kPer;
         sc.penCurve = 2 * kPer + b;
-        std::int64_t phase = 0;
+        std::int64_t carried = -1;
         for (int k = 0; k + 1 < kPer; ++k) {
             // The mesh point the border sample k coincides with.
             const BorderRoutine r = kBorderSteps[b].routine;
@@ -912,8 +918,8 @@ bool DrawHiddenView(Plotter& d, Visibility visibility)
             const int j0 = r == BorderV0 ? 0 : r == BorderV1 ? end : k;
             const int i1 = r == BorderU0 ? 0 : r == BorderU1 ? end : k + 1;
             const int j1 = r == BorderV0 ? 0 : r == BorderV1 ? end : k + 1;
-            phase = PenSegment(sc, At(sc, base + k), At(sc, base + k + 1), kBorderPenWidth,
-                               kBorderSteps[b].colour, kBorderDashes, phase, Touching(i0, j0, i1, j1));
+            carried = PenSegment(sc, At(sc, base + k), At(sc, base + k + 1), kBorderPenWidth,
+                                 kBorderSteps[b].colour, kBorderDashes, carried, Touching(i0, j0, i1, j1));
             last = PixelPoint{sc.column[base + k + 1], sc.row[base + k + 1]};
         }
     }

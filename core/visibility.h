@@ -18,10 +18,11 @@
 // front of the curve where the surface is seen at a grazing angle.  The
 // curve's depth at a pixel of a one-pixel segment is its ends' depths
 // interpolated by the pixel's step along the segment (rounded down); a
-// pixel of a wide pen segment takes the depth, and the centre pixel, of the
-// point of the segment nearest to it, and is hidden only when the four
-// pixels beside that centre are hidden too (the centre is rounded from the
-// curve's point, which can lie just off the edge of a sheet in front).
+// pixel of a wide pen segment takes the decision of the step of the segment
+// nearest to it, decided at the step's point rounded to a pixel and its
+// depth there, and hidden only when the four pixels beside that centre are
+// hidden too (the centre is rounded from the curve's point, which can lie
+// just off the edge of a sheet in front).
 //
 // The outline (apparent contour): at every mesh point the surface's normal
 // is estimated from its neighbours along u and along v (central differences,
@@ -33,8 +34,16 @@
 // the borders, kOutlinePenWidth pixels wide in kOutlineColour, and is
 // hidden by the same rule.
 //
-// Hidden pixels are drawn in a dash pattern (on, then off, counted in steps
-// along each curve from its start, in the curve's colour) or left out.
+// Hidden stretches are drawn as a draughtsman draws hidden lines, or left
+// out: dashed, each dash kDashRatio times as long as a gap, counted in steps
+// from the first hidden step of each stretch (so a stretch begins with a
+// dash where its line passes behind the surface, and a stretch goes on
+// across the joins of its curve's segments); the mesh in kHiddenMeshColour,
+// a lighter tone of its colour, so that dense hidden regions stay quiet;
+// the borders and the outline in their colours but one pixel wide (the
+// pixels of the pen line whose nearest point of the segment rounds to
+// themselves), thinner than where they are seen.  The outline is as heavy
+// as the borders.
 //
 // Every number is turned into an integer exactly (coordinates times 2^40,
 // the view direction times 2^30, cut towards zero; depths then kept in
@@ -67,18 +76,23 @@ Viewer ViewerOf(const Plotter& d);
 
 inline constexpr int kHiddenMarginPixels = 4;
 inline constexpr TRgb kOutlineColour{0, 0, 0};
-inline constexpr int kOutlinePenWidth = 2;
+inline constexpr int kOutlinePenWidth = 3;
+// The hidden mesh: the mesh colour half way to white.
+inline constexpr TRgb kHiddenMeshColour{228, 128, 128};
+// Hidden stretches of the pen lines.
+inline constexpr int kHiddenPenWidth = 1;
 
 // Dash patterns: so many steps drawn, then so many left out.
 struct DashPattern {
     int on;
     int off;
 };
-inline constexpr DashPattern kMeshDashes{3, 3};
-inline constexpr DashPattern kBorderDashes{6, 4};
-inline constexpr DashPattern kOutlineDashes{5, 4};
+inline constexpr int kDashRatio = 3;
+inline constexpr DashPattern kMeshDashes{6, 2};
+inline constexpr DashPattern kBorderDashes{9, 3};
+inline constexpr DashPattern kOutlineDashes{9, 3};
 
-// Whether the dash pattern draws at `step` along a curve (any sign).
+// Whether the dash pattern draws at `step` steps into a hidden stretch.
 inline bool InDashes(std::int64_t step, DashPattern dashes)
 {
     const std::int64_t period = dashes.on + dashes.off;
@@ -88,13 +102,34 @@ inline bool InDashes(std::int64_t step, DashPattern dashes)
     return m < dashes.on;
 }
 
+// The dash count at each of `n` consecutive steps (`counts`, -1 where the
+// step is shown): 0 at the first hidden step of a stretch, one more at each
+// hidden step after it; a hidden first step goes on from `carried` (the
+// count at the end of the curve's segment before, -1 when that was shown).
+// Returns the count at the last step.
+inline std::int64_t DashCounts(const std::uint8_t* hidden, std::size_t n, std::int64_t carried,
+                               std::int64_t* counts)
+{
+    std::int64_t count = carried;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!hidden[k])
+            count = -1;
+        else if (k == 0)
+            count = carried >= 0 ? carried : 0;
+        else
+            count = count >= 0 ? count + 1 : 0;
+        counts[k] = count;
+    }
+    return n == 0 ? carried : count;
+}
+
 // A straight piece of a curve as a hidden-line view draws it, with the
 // decision at each of its steps, for whoever draws the view again in
 // another form (the vector pictures).  Steps count from `a` along the
 // longer axis, as the dashes do.  A one-pixel segment's step t is the pixel
 // the rasteriser writes there; a pen segment's step t is what its pixels
-// whose nearest point of the segment lies from t to t + 1 steps take, and
-// it is decided at the segment's point t steps along.  Told to the
+// whose nearest point of the segment lies from t - 0.5 to t + 0.5 steps
+// along take, and it is decided at the segment's point t steps along.  Told to the
 // plotter's observer, if it has one, in drawing order.
 struct DecidedSegment {
     // 0 to 101: the mesh curves as DrawMesh draws them (constant u, then
@@ -105,8 +140,12 @@ struct DecidedSegment {
     TRgb colour;
     int width = 1; // above 1: drawn with the pen
     DashPattern dashes{};
-    bool dashed = false;    // hidden steps drawn in the dash pattern, else left out
-    std::int64_t phase = 0; // the dash pattern's step count at `a`
+    bool dashed = false; // hidden steps drawn in the dash pattern, else left out
+    TRgb hiddenColour;   // of the dashes
+    int hiddenWidth = 1; // of the dashes
+    // The dash count a hidden step at `a` goes on from (DashCounts), -1
+    // when it begins a stretch; only when step 0 is decided.
+    std::int64_t carried = -1;
     // hidden[t - first] for the steps t decided: all of a one-pixel segment
     // (it has both ends inside the picture), the steps of a pen segment
     // that lie near the picture.

@@ -81,13 +81,15 @@ std::optional<std::pair<VectorPoint, VectorPoint>> ClipPen(const VectorPicture& 
 }
 
 // One curve of a hidden-line view: the path of its visible runs, then a
-// dashed path for each hidden stretch of a segment.
+// dashed path for each hidden stretch of a segment, in the colour and width
+// the view gives hidden stretches.
 void AddDecidedCurve(VectorPicture& picture, const core::DecidedSegment* begin,
                      const core::DecidedSegment* end)
 {
     VectorPath solid{begin->colour, begin->width, {}, std::nullopt};
     std::vector<VectorPath> dashed;
     bool open = false;
+    std::vector<std::int64_t> counts;
     for (const core::DecidedSegment* s = begin; s != end; ++s) {
         const bool pen = s->width > 1;
         const double dx = static_cast<double>(s->b.x) - s->a.x;
@@ -98,11 +100,16 @@ void AddDecidedCurve(VectorPicture& picture, const core::DecidedSegment* begin,
                               : VectorPoint{s->a.x + dx * t / steps, s->a.y + dy * t / steps};
         };
         // Steps not decided lie far outside the picture, where nothing shows.
-        const auto hidden = [&](std::int64_t t) {
+        const auto decided = [&](std::int64_t t) {
             const std::int64_t k = t - s->first;
-            return k >= 0 && k < static_cast<std::int64_t>(s->hidden.size()) &&
-                   s->hidden[static_cast<std::size_t>(k)];
+            return k >= 0 && k < static_cast<std::int64_t>(s->hidden.size());
         };
+        const auto hidden = [&](std::int64_t t) {
+            return decided(t) && s->hidden[static_cast<std::size_t>(t - s->first)];
+        };
+        counts.resize(s->hidden.size());
+        core::DashCounts(s->hidden.data(), s->hidden.size(), s->first == 0 ? s->carried : -1, counts.data());
+        const auto count = [&](std::int64_t t) { return counts[static_cast<std::size_t>(t - s->first)]; };
         // Step t's decision holds from t - 0.5 to t + 0.5: a one-pixel
         // line's pixel there, the pen's pixels whose nearest point rounds
         // to it (the pen's stop at the segment's ends).
@@ -115,52 +122,54 @@ void AddDecidedCurve(VectorPicture& picture, const core::DecidedSegment* begin,
             std::int64_t t1 = t0;
             while (t1 < steps && hidden(t1 + 1) == h)
                 ++t1;
-            // A segment of one pixel shows as a dot or not at all.
-            const bool dot = steps == 0 && h && s->dashed && core::InDashes(s->phase, s->dashes);
-            if (!h || dot) {
+            if (!h) {
                 // A one-pixel line's square caps cover its end pixels.
                 const VectorPoint start = at(pen ? from(t0) : static_cast<double>(t0));
-                const VectorPoint end = at(pen ? to(t1) : static_cast<double>(t1));
+                const VectorPoint stop = at(pen ? to(t1) : static_cast<double>(t1));
                 if (pen) {
-                    const auto clipped = ClipPen(picture, start, end);
+                    const auto clipped = ClipPen(picture, start, stop);
                     if (clipped) {
                         Extend(solid.runs, open, clipped->first, clipped->second);
                     } else {
                         open = false;
                     }
                 } else {
-                    Extend(solid.runs, open, start, end);
+                    Extend(solid.runs, open, start, stop);
                 }
+            } else if (steps == 0) {
+                // A segment of one pixel shows as a dot or not at all.
+                open = false;
+                if (s->dashed && core::InDashes(count(t0), s->dashes))
+                    dashed.push_back({s->hiddenColour, s->hiddenWidth, {{at(0), at(0)}}, std::nullopt});
             } else {
                 open = false;
                 const double x0 = from(t0);
                 const double x1 = to(t1);
-                if (s->dashed && steps > 0 && x1 > x0) {
+                if (s->dashed && x1 > x0) {
                     const double unit = std::hypot(dx, dy) / static_cast<double>(steps);
                     const std::int64_t period = s->dashes.on + s->dashes.off;
-                    // The raster's dash at step t covers, of a one-pixel
-                    // line, the pixel at t, from t - 0.5 on; of the pen, the
-                    // pixels whose nearest point lies from t to t + 1.
-                    const double shift = pen ? x0 - static_cast<double>(t0) : 0.0;
-                    double offset = (static_cast<double>((s->phase + t0) % period) + shift) * unit;
+                    // The raster's dash count at a point p steps along is
+                    // the count of the step p rounds to: the pattern runs
+                    // on from the stretch's first step at t0 - 0.5.
+                    double offset = (static_cast<double>(count(t0)) + x0 - (static_cast<double>(t0) - 0.5)) * unit;
                     VectorPoint start = at(x0);
-                    VectorPoint end = at(x1);
+                    VectorPoint stop = at(x1);
                     if (pen) {
-                        const auto clipped = ClipPen(picture, start, end);
+                        const auto clipped = ClipPen(picture, start, stop);
                         if (!clipped) {
                             t0 = t1 + 1;
                             continue;
                         }
                         offset += std::hypot(clipped->first.x - start.x, clipped->first.y - start.y);
                         start = clipped->first;
-                        end = clipped->second;
+                        stop = clipped->second;
                     }
                     offset = std::fmod(offset, static_cast<double>(period) * unit);
                     if (offset < 0)
                         offset += static_cast<double>(period) * unit;
-                    dashed.push_back({s->colour,
-                                      s->width,
-                                      {{start, end}},
+                    dashed.push_back({s->hiddenColour,
+                                      s->hiddenWidth,
+                                      {{start, stop}},
                                       VectorDashes{s->dashes.on * unit, s->dashes.off * unit, offset}});
                 }
             }

@@ -2,12 +2,14 @@
 // see-through view, and how the three views' pixels relate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/plotter.h"
+#include "core/raster_walk.h"
 #include "core/surface.h"
 #include "core/visibility.h"
 #include "runtime/float_error.h"
@@ -198,6 +200,140 @@ TEST(HiddenViews, RemovedWithinDashedWithinSeeThroughAndOutline)
     }
 }
 
+// The dash count of a hidden stretch, from first principles: 0 at the
+// first hidden step, one more at each further hidden step, going on from
+// the segment before where the first step is hidden.
+TEST(HiddenViews, DashCountsBeginEachStretchAfresh)
+{
+    struct Case {
+        std::vector<std::uint8_t> hidden;
+        std::int64_t carried;
+        std::vector<std::int64_t> counts;
+    };
+    const Case cases[] = {
+        {{0, 1, 1, 1, 0, 1, 1}, -1, {-1, 0, 1, 2, -1, 0, 1}},
+        {{1, 1, 0}, 7, {7, 8, -1}},
+        {{1, 1}, -1, {0, 1}},
+        {{0, 1}, 7, {-1, 0}},
+        {{}, 4, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::int64_t> counts(c.hidden.size());
+        const std::int64_t last = core::DashCounts(c.hidden.data(), c.hidden.size(), c.carried, counts.data());
+        EXPECT_EQ(counts, c.counts);
+        EXPECT_EQ(last, c.counts.empty() ? c.carried : c.counts.back());
+    }
+}
+
+// The decisions the drawing tells, with the picture they end in.
+struct Told : core::PolylineObserver {
+    std::vector<core::DecidedSegment> segments;
+    void Polyline(const PointArray&, std::uint16_t, std::uint8_t, std::uint8_t, std::uint8_t, bool) override {}
+    void Decided(const core::DecidedSegment& segment) override { segments.push_back(segment); }
+};
+
+// As a draughtsman draws hidden lines: a hidden stretch of a mesh curve
+// begins with a dash (in the lighter tone) where the curve passes behind,
+// and hidden stretches of the borders are one pixel wide where their seen
+// stretches are three.
+TEST(HiddenViews, HiddenStretchesBeginWithADashAndPensThin)
+{
+    for (const auto& [alfa, beta] : {std::pair{35.0, 25.0}, std::pair{130.0, 25.0}, std::pair{250.0, 20.0}}) {
+        SCOPED_TRACE(testing::Message() << alfa << " " << beta);
+        core::OwnedPicture picture(500, 505);
+        picture.X1 = -1;
+        picture.X2 = 1;
+        picture.Y1 = -1;
+        SetCorners();
+        picture.ClearImage(255, 255, 255);
+        Told told;
+        picture.Observer = &told;
+        core::DrawSurface(picture, alfa, beta, {core::kDefaultDrawingPath, core::Visibility::HiddenDashed});
+        const core::TBitmap& bitmap = picture.Bitmap();
+        const auto colour = [&](int x, int y) {
+            const std::uint8_t* p = bitmap.Pixels() + static_cast<std::size_t>(y) * bitmap.BytesPerLine() + 3 * x;
+            return core::TRgb{p[2], p[1], p[0]};
+        };
+        // Mesh: the steps of each hidden stretch, counted from its first
+        // (where the curve's step before is seen); the first six are a
+        // dash, drawn in the hidden tone unless a pen line (most often the
+        // outline, where the curve passes behind) or a seen curve drawn
+        // later lies over them: never left blank.
+        long early = 0, toned = 0, blank = 0, other = 0;
+        int lastCurve = -1;
+        long count = -1; // of the curve's step before; -1: seen
+        for (const core::DecidedSegment& s : told.segments) {
+            if (s.width > 1)
+                continue;
+            if (s.curve != lastCurve)
+                count = -1;
+            lastCurve = s.curve;
+            struct Walk {
+                std::vector<std::pair<int, int>> pixels;
+                std::int32_t Fetch(std::int32_t row) { return row; }
+                void Put(std::int32_t row, std::int32_t column) { pixels.emplace_back(column, row); }
+            } walk;
+            raster::WalkLine(s.a, s.b, walk);
+            const std::size_t steps = walk.pixels.size() - 1;
+            for (std::size_t t = 0; t <= steps; ++t) {
+                // Step 0 is the step before's own pixel.
+                if (!s.hidden[t])
+                    count = -1;
+                else if (t > 0 || count < 0)
+                    count = count < 0 ? 0 : count + 1;
+                if (count < 0 || count >= 6)
+                    continue;
+                const auto [x, y] = walk.pixels[s.b.x < s.a.x ? steps - t : t];
+                const core::TRgb c = colour(x, y);
+                ++early;
+                if (c == core::kHiddenMeshColour)
+                    ++toned;
+                else if (c == core::TRgb{255, 255, 255})
+                    ++blank;
+                else if (c != core::kMeshColour && c != core::kOutlineColour &&
+                         std::none_of(std::begin(core::kBorderSteps), std::end(core::kBorderSteps),
+                                      [&](const core::BorderStep& b) { return b.colour == c; }))
+                    ++other;
+            }
+        }
+        EXPECT_GT(early, 300);
+        EXPECT_EQ(blank, 0);
+        EXPECT_EQ(other, 0);
+        EXPECT_GT(toned, 50);
+        // Borders: the pixels of the border's colour within a pixel of its
+        // seen and its hidden steps, per step.
+        long seenSteps = 0, seenPixels = 0, hiddenSteps = 0, hiddenPixels = 0;
+        for (const core::DecidedSegment& s : told.segments) {
+            if (s.width != core::kBorderPenWidth || s.colour == core::kOutlineColour)
+                continue;
+            const long dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
+            const long steps = std::max(std::labs(dx), std::labs(dy));
+            for (long t = 1; t + 1 < steps; ++t) {
+                const long k = t - s.first;
+                if (k < 1 || k + 1 >= static_cast<long>(s.hidden.size()) || s.hidden[k - 1] != s.hidden[k] ||
+                    s.hidden[k + 1] != s.hidden[k])
+                    continue;
+                const double px = s.a.x + double(dx) * t / steps, py = s.a.y + double(dy) * t / steps;
+                const int cx = static_cast<int>(std::lround(px)), cy = static_cast<int>(std::lround(py));
+                if (cx < 3 || cy < 3 || cx > 496 || cy > 501)
+                    continue;
+                // Across the line: the pixels beside the step's on the minor axis.
+                long across = 0;
+                for (int d = -2; d <= 2; ++d)
+                    across += std::labs(dx) >= std::labs(dy) ? colour(cx, cy + d) == s.colour
+                                                             : colour(cx + d, cy) == s.colour;
+                (s.hidden[k] ? hiddenPixels : seenPixels) += across;
+                ++(s.hidden[k] ? hiddenSteps : seenSteps);
+            }
+        }
+        ASSERT_GT(seenSteps, 100);
+        ASSERT_GT(hiddenSteps, 20);
+        EXPECT_GT(seenPixels, seenSteps * 5 / 2); // three across, where nothing covers them
+        // One across where dashed (two where the line passes between two).
+        EXPECT_LE(hiddenPixels, hiddenSteps * 3 / 2);
+    }
+}
+
 // The hidden views' pictures, both views, in windows from the wide one to
 // zooms where the mesh's corners lie thousands of pixels out (the depth
 // buffer's 128-bit triangles): a faster way to fill the depth buffer or to
@@ -209,12 +345,12 @@ TEST(HiddenViews, PicturesStayAsTheRuleDrawsThem)
         std::uint64_t dashed, removed;
     };
     const Case cases[] = {
-        {-1, 1, -1, 37, 25, 11026906222613131405u, 8787964907754569161u},
-        {-1, 1, -1, 130, 22, 6451765950504724108u, 14433179204408166471u},
-        {-0.3, 0.3, -0.3, 205, 43, 17398442496138511762u, 17104712847522445282u},
-        {-10, 10, -10, 64, 10, 2475965905777863826u, 1043230854258053994u},
-        {-0.02, 0.02, -0.01, 14, 2, 12664803428444380083u, 4824015460328296593u},
-        {0.001, 0.003, 0, 201, 2, 9282060537473027783u, 9282060537473027783u},
+        {-1, 1, -1, 37, 25, 17379763239774036635u, 10139740860620073323u},
+        {-1, 1, -1, 130, 22, 16210653797068519785u, 2652706127998698500u},
+        {-0.3, 0.3, -0.3, 205, 43, 15955033711167565475u, 7551767111869137293u},
+        {-10, 10, -10, 64, 10, 16025937111842869880u, 16025937111842869880u},
+        {-0.02, 0.02, -0.01, 14, 2, 15548607206200646375u, 15809919239163078336u},
+        {0.001, 0.003, 0, 201, 2, 1997813458258625067u, 1997813458258625067u},
     };
     // FNV-1a over every byte of the picture.
     const auto digest = [](const std::vector<std::uint8_t>& pixels) {

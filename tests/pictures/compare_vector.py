@@ -33,9 +33,11 @@ import pictures  # noqa: E402
 MIN_COVER = 0.3
 PURE_COVER = 0.6
 WHITE = (255, 255, 255)
-# The drawing's colours in the order it draws them: the mesh, the borders, then
-# the outline of the hidden-line views.
-ORDER = [(200, 0, 0), (255, 0, 0), (0, 128, 0), (96, 0, 64), (160, 160, 0), (0, 0, 0)]
+# The drawing's colours in the order it draws them: the mesh (its hidden
+# stretches in a lighter tone, drawn with it), the borders, then the outline
+# of the hidden-line views.
+ORDER = [(228, 128, 128), (200, 0, 0), (255, 0, 0), (0, 128, 0), (96, 0, 64), (160, 160, 0), (0, 0, 0)]
+MESH = [(200, 0, 0), (228, 128, 128)]
 
 
 
@@ -146,9 +148,8 @@ def main():
             return all(drawn[(y + dy) * w + x + dx] in (c, WHITE)
                        for dx in (-1, 0, 1) for dy in (-1, 0, 1)
                        if 0 <= x + dx < w and 0 <= y + dy < h)
-        mesh = ORDER[0]
-        asked = [i for i in drawn_at.get(mesh, ()) if alone(i, mesh)]
-        uncovered = [(i, mesh) for i in asked if i not in strokes[mesh]]
+        asked = [(i, mesh) for mesh in MESH for i in drawn_at.get(mesh, ()) if alone(i, mesh)]
+        uncovered = [(i, mesh) for i, mesh in asked if i not in strokes[mesh]]
         print("%d mesh pixels away from other colours; %d without a mesh stroke over them"
               % (len(asked), len(uncovered)))
     if faults and allowed:

@@ -263,18 +263,21 @@ void Sample(const VectorPath& path, Sampled& out)
         }
 }
 
+// The mesh's paths and pixels: seen, or hidden in their lighter tone.
+bool MeshColour(const core::TRgb& colour) { return colour == kMesh || colour == core::kHiddenMeshColour; }
+
 // Mesh pixels of the raster that no mesh path stands for, and pixels a
 // mesh path stands for that the raster left white.
 std::pair<std::size_t, std::size_t> MeshMismatches(const VectorPicture& vector, const core::TBitmap& bitmap)
 {
     Sampled sampled;
     for (const VectorPath& path : vector.paths)
-        if (path.width == 1)
+        if (path.width == 1 && MeshColour(path.colour))
             Sample(path, sampled);
     std::size_t missing = 0;
     for (int y = 0; y < bitmap.Height(); ++y)
         for (int x = 0; x < bitmap.Width(); ++x)
-            if (PixelAt(bitmap, x, y) == kMesh && !sampled.sure.count({x, y}) &&
+            if (MeshColour(PixelAt(bitmap, x, y)) && !sampled.sure.count({x, y}) &&
                 !sampled.either.count({x, y}))
                 ++missing;
     std::size_t stray = 0;
@@ -312,7 +315,7 @@ TEST_P(HiddenViewVector, MeshRunsAndDashesFallOnTheRastersPixels)
     // The same dashes one step along fail: the check sees the phase.
     VectorPicture shifted = vector;
     for (VectorPath& path : shifted.paths)
-        if (path.dashes && path.width == 1)
+        if (path.dashes && MeshColour(path.colour))
             path.dashes->offset += path.dashes->on / core::kMeshDashes.on;
     const auto [shiftedMissing, shiftedStray] = MeshMismatches(shifted, drawn.picture->Bitmap());
     EXPECT_GT(shiftedMissing, 0u);
@@ -329,7 +332,12 @@ TEST_P(HiddenViewVector, OutlineIsAPathOfItsOwnCoveringItsPixels)
     std::vector<const VectorPath*> outline;
     for (const VectorPath& path : vector.paths)
         if (path.colour == core::kOutlineColour) {
-            EXPECT_EQ(path.width, core::kOutlinePenWidth);
+            // Hidden stretches are drawn thinner: dashed, or a dot where a
+            // hidden segment is a single step.
+            bool dot = !path.dashes && !path.runs.empty();
+            for (const auto& run : path.runs)
+                dot = dot && run.size() == 2 && run[0].x == run[1].x && run[0].y == run[1].y;
+            EXPECT_EQ(path.width, path.dashes || dot ? core::kHiddenPenWidth : core::kOutlinePenWidth);
             outline.push_back(&path);
         } else {
             EXPECT_TRUE(outline.empty()) << "a path after the outline";
@@ -426,14 +434,15 @@ TEST(HiddenViewVector, FilesCarryTheDashesAndTheOutline)
         EXPECT_EQ(pdfDashes, dashed);
         // A solid path after a dashed one is solid again.
         EXPECT_EQ(pdf.find("[] 0 d") != std::string::npos, e.dashes);
-        EXPECT_EQ(svg.find("stroke=\"#000000\" stroke-width=\"2\" stroke-linecap=\"round\"") !=
+        EXPECT_EQ(svg.find("stroke=\"#000000\" stroke-width=\"3\" stroke-linecap=\"round\"") !=
                       std::string::npos,
                   e.outline);
-        EXPECT_EQ(pdf.find("0.0000 0.0000 0.0000 RG 2 w 1 J\n") != std::string::npos, e.outline);
+        EXPECT_EQ(pdf.find("0.0000 0.0000 0.0000 RG 3 w 1 J\n") != std::string::npos, e.outline);
         if (e.dashes) {
-            EXPECT_NE(svg.find("stroke=\"#c80000\" stroke-width=\"1\" stroke-linecap=\"butt\""),
+            // The hidden mesh in its lighter tone.
+            EXPECT_NE(svg.find("stroke=\"#e48080\" stroke-width=\"1\" stroke-linecap=\"butt\""),
                       std::string::npos);
-            EXPECT_NE(pdf.find("0.7843 0.0000 0.0000 RG 1 w 0 J ["), std::string::npos);
+            EXPECT_NE(pdf.find("0.8941 0.5020 0.5020 RG 1 w 0 J ["), std::string::npos);
         }
     }
 }
