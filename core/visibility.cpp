@@ -391,9 +391,10 @@ void RecordOutline(const Vertex& a, const Vertex& b)
         outlineSegments.push_back({a.x, a.y, b.x, b.y});
 }
 
-// A mesh segment as RasterLine writes it, pixel by pixel with its decision,
-// kept by step (the walk goes from the left end) until the segment's dash
-// counts are known.  The depth at step t is
+// A mesh segment as RasterLine writes it, pixel by pixel with its decision.
+// The walk goes from the left end: walking forward along the curve it draws
+// each pixel as it goes, walking back it keeps them by step until the
+// segment's dash counts are known.  The depth at step t is
 // depthA + floor((depthB - depthA) t / steps), kept as a quotient and a
 // remainder while t moves by one from either end.
 struct MeshSink {
@@ -409,11 +410,15 @@ struct MeshSink {
     std::int64_t rest = 0;
     std::int64_t t;
     bool first = true;
+    // Walking forward: the dash count of the step before (the curve's
+    // segment before at step 0), and whether hidden steps are drawn.
+    std::int64_t count;
+    bool dashed;
 
     MeshSink(Scene& scene, std::int64_t depthA, std::int64_t depthB, std::int64_t n, bool back, bool u, int c,
-             Home h)
+             Home h, std::int64_t carried)
         : sc(scene), steps(n), reversed(back), alongU(u), curve(c), home(h), depth(back ? depthB : depthA),
-          t(back ? n : 0)
+          t(back ? n : 0), count(carried), dashed(scene.visibility == Visibility::HiddenDashed)
     {
         if (steps > 0) {
             stepQuotient = FloorDiv<std::int64_t>(depthB - depthA, steps);
@@ -449,8 +454,16 @@ struct MeshSink {
             decisions.push_back({column, row, hidden, alongU, curve});
         const std::size_t at = static_cast<std::size_t>(t);
         sc.stepHidden[at] = hidden;
-        sc.stepColumn[at] = column;
-        sc.stepRow[at] = row;
+        if (reversed) {
+            sc.stepColumn[at] = column;
+            sc.stepRow[at] = row;
+            return;
+        }
+        count = NextCount(hidden, t == 0, count);
+        if (!hidden)
+            sc.Put(column, row, kMeshColour);
+        else if (dashed && InDashes(count, kMeshDashes))
+            sc.Put(column, row, kHiddenMeshColour);
     }
 };
 
@@ -505,16 +518,21 @@ void MeshCurve(Scene& sc, const int* nodes, bool alongU, int curve)
         const std::size_t count = static_cast<std::size_t>(steps) + 1;
         StepRoom(sc, count);
         MeshSink sink(sc, sc.depth[p], sc.depth[q], steps, dx < 0, alongU, curve,
-                      Touching(p / kPer, p % kPer, q / kPer, q % kPer));
+                      Touching(p / kPer, p % kPer, q / kPer, q % kPer), carried);
         raster::WalkLine(a, b, sink);
         if (sc.observer) [[unlikely]]
             Report(sc, alongU ? kPer + curve : curve, a, b, 1, kMeshColour, kHiddenMeshColour, 1, kMeshDashes,
                    carried, 0, count);
-        carried = DashCounts(sc.stepHidden.data(), count, carried, sc.stepCount.data());
+        if (!sink.reversed) {
+            carried = sink.count;
+            continue;
+        }
         for (std::size_t t = 0; t < count; ++t) {
-            if (!sc.stepHidden[t])
+            const bool hidden = sc.stepHidden[t];
+            carried = NextCount(hidden, t == 0, carried);
+            if (!hidden)
                 sc.Put(sc.stepColumn[t], sc.stepRow[t], kMeshColour);
-            else if (dashed && InDashes(sc.stepCount[t], kMeshDashes))
+            else if (dashed && InDashes(carried, kMeshDashes))
                 sc.Put(sc.stepColumn[t], sc.stepRow[t], kHiddenMeshColour);
         }
     }
@@ -595,6 +613,32 @@ void PenPixels(Scene& sc, const Vertex& a, const Vertex& b, std::int64_t steps, 
     }
 }
 
+// The decisions of pen segment a-b's steps tLo..tHi, each at the step's
+// point rounded to a pixel and its depth there, into the scene's step
+// buffer; T holds the products.
+template <class T>
+void DecideSteps(Scene& sc, const Vertex& a, const Vertex& b, std::int64_t steps, std::int64_t tLo,
+                 std::int64_t tHi, const Home& home)
+{
+    const std::int64_t dx = b.x - a.x;
+    const std::int64_t dy = b.y - a.y;
+    for (std::int64_t t = tLo; t <= tHi; ++t) {
+        std::int64_t cx = a.x;
+        std::int64_t cy = a.y;
+        std::int64_t depth = a.d;
+        if (steps > 0) {
+            cx = static_cast<std::int64_t>(a.x + RoundDiv<T>(static_cast<T>(dx) * t, steps));
+            cy = static_cast<std::int64_t>(a.y + RoundDiv<T>(static_cast<T>(dy) * t, steps));
+            depth = static_cast<std::int64_t>(a.d + FloorDiv<T>(static_cast<T>(b.d - a.d) * t, steps));
+        }
+        // Off the picture the pen's pixels on it decide for themselves:
+        // the nearest of them stands for them.
+        cx = std::clamp<std::int64_t>(cx, 0, sc.width - 1);
+        cy = std::clamp<std::int64_t>(cy, 0, sc.height - 1);
+        sc.stepHidden[static_cast<std::size_t>(t - tLo)] = sc.PenHidden(cx, cy, depth, home);
+    }
+}
+
 // A pen segment of `width` as the pen draws it, each pixel taking the
 // decision of the step of the segment nearest to it; `carried` is the dash
 // count at the end of the curve's segment before (-1: shown, or none).
@@ -609,21 +653,13 @@ std::int64_t PenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, D
     const auto [tLo, tHi] = StepsNearPicture(sc, a, b, steps, reach);
     const std::size_t count = tLo <= tHi ? static_cast<std::size_t>(tHi - tLo) + 1 : 0;
     StepRoom(sc, count);
-    for (std::int64_t t = tLo; t <= tHi; ++t) {
-        std::int64_t cx = a.x;
-        std::int64_t cy = a.y;
-        std::int64_t depth = a.d;
-        if (steps > 0) {
-            cx = static_cast<std::int64_t>(a.x + RoundDiv<Wide>(static_cast<Wide>(dx) * t, steps));
-            cy = static_cast<std::int64_t>(a.y + RoundDiv<Wide>(static_cast<Wide>(dy) * t, steps));
-            depth = static_cast<std::int64_t>(a.d + FloorDiv<Wide>(static_cast<Wide>(b.d - a.d) * t, steps));
-        }
-        // Off the picture the pen's pixels on it decide for themselves:
-        // the nearest of them stands for them.
-        cx = std::clamp<std::int64_t>(cx, 0, sc.width - 1);
-        cy = std::clamp<std::int64_t>(cy, 0, sc.height - 1);
-        sc.stepHidden[static_cast<std::size_t>(t - tLo)] = sc.PenHidden(cx, cy, depth, home);
-    }
+    // Segments short enough keep every product below within 64 bits.
+    constexpr std::int64_t kShort = std::int64_t{1} << 14;
+    constexpr std::int64_t kShallow = std::int64_t{1} << 40;
+    if (std::llabs(dx) <= kShort && std::llabs(dy) <= kShort && std::llabs(b.d - a.d) <= kShallow)
+        DecideSteps<std::int64_t>(sc, a, b, steps, tLo, tHi, home);
+    else
+        DecideSteps<Wide>(sc, a, b, steps, tLo, tHi, home);
     if (sc.observer) [[unlikely]]
         Report(sc, sc.penCurve, {static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y)},
                {static_cast<std::int32_t>(b.x), static_cast<std::int32_t>(b.y)}, width, colour, colour,
@@ -642,8 +678,6 @@ std::int64_t PenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, D
     pen.Color = 0xffffff;
     PenLine(sc.mask.data(), sc.stride, sc.width, sc.height, pen, static_cast<int>(a.x), static_cast<int>(a.y),
             static_cast<int>(b.x), static_cast<int>(b.y));
-    // Segments short enough keep every product below within 64 bits.
-    constexpr std::int64_t kShort = std::int64_t{1} << 14;
     if (std::llabs(dx) <= kShort && std::llabs(dy) <= kShort)
         PenPixels<std::int64_t>(sc, a, b, steps, xLo, xHi, yLo, yHi, colour, dashes, tLo, tHi);
     else

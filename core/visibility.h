@@ -107,20 +107,23 @@ inline bool InDashes(std::int64_t step, DashPattern dashes)
 // hidden step after it; a hidden first step goes on from `carried` (the
 // count at the end of the curve's segment before, -1 when that was shown).
 // Returns the count at the last step.
+// One step of it: the count at a step from the count at the step before
+// (at a segment's first step, the count carried into it).
+inline std::int64_t NextCount(bool hidden, bool first, std::int64_t before)
+{
+    if (!hidden)
+        return -1;
+    if (first)
+        return before >= 0 ? before : 0;
+    return before >= 0 ? before + 1 : 0;
+}
 inline std::int64_t DashCounts(const std::uint8_t* hidden, std::size_t n, std::int64_t carried,
                                std::int64_t* counts)
 {
     std::int64_t count = carried;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (!hidden[k])
-            count = -1;
-        else if (k == 0)
-            count = carried >= 0 ? carried : 0;
-        else
-            count = count >= 0 ? count + 1 : 0;
-        counts[k] = count;
-    }
-    return n == 0 ? carried : count;
+    for (std::size_t k = 0; k < n; ++k)
+        counts[k] = count = NextCount(hidden[k], k == 0, count);
+    return count;
 }
 
 // A straight piece of a curve as a hidden-line view draws it, with the
