@@ -502,7 +502,6 @@ void MeshCurve(Scene& sc, const int* nodes, bool alongU, int curve)
 {
     // A curve left off where a segment is not drawn begins afresh.
     std::int64_t carried = -1;
-    const bool dashed = sc.visibility == Visibility::HiddenDashed;
     for (int n = 0; n + 1 < kPer; ++n) {
         const int p = nodes[n];
         const int q = nodes[n + 1];
@@ -532,7 +531,7 @@ void MeshCurve(Scene& sc, const int* nodes, bool alongU, int curve)
             carried = NextCount(hidden, t == 0, carried);
             if (!hidden)
                 sc.Put(sc.stepColumn[t], sc.stepRow[t], kMeshColour);
-            else if (dashed && InDashes(carried, kMeshDashes))
+            else if (sink.dashed && InDashes(carried, kMeshDashes))
                 sc.Put(sc.stepColumn[t], sc.stepRow[t], kHiddenMeshColour);
         }
     }
@@ -653,10 +652,11 @@ std::int64_t PenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, D
     const auto [tLo, tHi] = StepsNearPicture(sc, a, b, steps, reach);
     const std::size_t count = tLo <= tHi ? static_cast<std::size_t>(tHi - tLo) + 1 : 0;
     StepRoom(sc, count);
-    // Segments short enough keep every product below within 64 bits.
+    // Segments short enough keep every product below within 64 bits (depths
+    // are held within 2^30).
     constexpr std::int64_t kShort = std::int64_t{1} << 14;
-    constexpr std::int64_t kShallow = std::int64_t{1} << 40;
-    if (std::llabs(dx) <= kShort && std::llabs(dy) <= kShort && std::llabs(b.d - a.d) <= kShallow)
+    const bool short64 = std::llabs(dx) <= kShort && std::llabs(dy) <= kShort;
+    if (short64)
         DecideSteps<std::int64_t>(sc, a, b, steps, tLo, tHi, home);
     else
         DecideSteps<Wide>(sc, a, b, steps, tLo, tHi, home);
@@ -678,7 +678,7 @@ std::int64_t PenSegment(Scene& sc, Vertex a, Vertex b, int width, TRgb colour, D
     pen.Color = 0xffffff;
     PenLine(sc.mask.data(), sc.stride, sc.width, sc.height, pen, static_cast<int>(a.x), static_cast<int>(a.y),
             static_cast<int>(b.x), static_cast<int>(b.y));
-    if (std::llabs(dx) <= kShort && std::llabs(dy) <= kShort)
+    if (short64)
         PenPixels<std::int64_t>(sc, a, b, steps, xLo, xHi, yLo, yHi, colour, dashes, tLo, tHi);
     else
         PenPixels<Wide>(sc, a, b, steps, xLo, xHi, yLo, yHi, colour, dashes, tLo, tHi);

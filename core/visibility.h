@@ -88,9 +88,9 @@ struct DashPattern {
     int off;
 };
 inline constexpr int kDashRatio = 3;
-inline constexpr DashPattern kMeshDashes{6, 2};
-inline constexpr DashPattern kBorderDashes{9, 3};
-inline constexpr DashPattern kOutlineDashes{9, 3};
+inline constexpr DashPattern kMeshDashes{6, 6 / kDashRatio};
+inline constexpr DashPattern kBorderDashes{9, 9 / kDashRatio};
+inline constexpr DashPattern kOutlineDashes{9, 9 / kDashRatio};
 
 // Whether the dash pattern draws at `step` steps into a hidden stretch.
 inline bool InDashes(std::int64_t step, DashPattern dashes)
@@ -102,13 +102,11 @@ inline bool InDashes(std::int64_t step, DashPattern dashes)
     return m < dashes.on;
 }
 
-// The dash count at each of `n` consecutive steps (`counts`, -1 where the
-// step is shown): 0 at the first hidden step of a stretch, one more at each
-// hidden step after it; a hidden first step goes on from `carried` (the
-// count at the end of the curve's segment before, -1 when that was shown).
-// Returns the count at the last step.
-// One step of it: the count at a step from the count at the step before
-// (at a segment's first step, the count carried into it).
+// The dash count of a step, from the count at the step before: -1 where
+// the step is shown, 0 at the first hidden step of a stretch, one more at
+// each hidden step after it.  A segment's first step is its segment
+// before's last (the same pixel), so a hidden first step keeps the count
+// carried into it.
 inline std::int64_t NextCount(bool hidden, bool first, std::int64_t before)
 {
     if (!hidden)
@@ -117,6 +115,10 @@ inline std::int64_t NextCount(bool hidden, bool first, std::int64_t before)
         return before >= 0 ? before : 0;
     return before >= 0 ? before + 1 : 0;
 }
+
+// The dash counts of `n` consecutive steps of a segment into `counts`, from
+// `carried` (the count at the end of the curve's segment before, -1 when
+// that was shown or there is none); returns the count at the last step.
 inline std::int64_t DashCounts(const std::uint8_t* hidden, std::size_t n, std::int64_t carried,
                                std::int64_t* counts)
 {
