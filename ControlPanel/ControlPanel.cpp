@@ -1,14 +1,13 @@
 #include "ControlPanel.h"
 
+#include <QApplication>
 #include <QToolButton>
 #include <QWidget>
 
-#include <exception>
 #include <utility>
 
 #include "Graph3d_2005/Graph3d.h"
-#include "core/inputs.h"
-#include "core/surface.h"
+#include "core/panel_model.h"
 #include "runtime/number_text.h"
 
 TControl_Panel* Control_Panel = nullptr;
@@ -56,26 +55,6 @@ tk::TSpinEdit* Spin(QWidget* parent, int left, int top, int width, int height, i
     spin->SetValue(value);
     return spin;
 }
-
-// A drawing command that an error ends leaves the bitmap cleared or half
-// drawn, and nothing would show it: the window system answers exposures from
-// the window's own buffer, which keeps the last picture.  So the image is
-// repainted when the command is left by an error, before the report shows;
-// a command that ends normally repaints it in DrawSurface.
-class RepaintOnError {
-public:
-    RepaintOnError() : pending_(std::uncaught_exceptions()) {}
-    ~RepaintOnError()
-    {
-        if (std::uncaught_exceptions() > pending_ && Draw3D && Draw3D->Image)
-            Draw3D->Image->Repaint();
-    }
-    RepaintOnError(const RepaintOnError&) = delete;
-    RepaintOnError& operator=(const RepaintOnError&) = delete;
-
-private:
-    int pending_;
-};
 
 } // namespace
 
@@ -178,15 +157,54 @@ void TControl_Panel::SetDraw3D(QObject*)
     Draw3D->SetLeft(350);
     Draw3D->SetTop(90);
     Draw3D->SetVisible(true);
+    model_ = std::make_unique<core::PanelModel>(*Draw3D);
+}
+
+void TControl_Panel::Handle(const std::function<core::Outcome(core::PanelModel&)>& event)
+{
+    tk::Application->Guard([&] {
+        core::PanelModel& model = Model();
+        // The window's client size, not the image's: the two differ once the
+        // user has resized the view window.
+        model.SetClientSize(Draw3D->ClientWidth(), Draw3D->ClientHeight());
+        // A field typed into has no event of its own until it is left.
+        for (const auto& [edit, field] :
+             {std::pair{EditX1, core::Field::X1}, std::pair{EditX2, core::Field::X2},
+              std::pair{EditY1, core::Field::Y1}})
+            if (edit->Text() != model.Text(field))
+                (void)model.Type(field, edit->Text());
+        const core::Outcome outcome = event(model);
+        ShowModel();
+        // Repainted before the report shows: the window system answers
+        // exposures from the window's own buffer, which keeps the last
+        // picture, and a drawing that an error ended leaves the bitmap
+        // cleared or half drawn.
+        if (outcome.redrawn)
+            Draw3D->Image->Repaint();
+        if (outcome.beep)
+            QApplication::beep();
+        if (!outcome.report.empty())
+            tk::Application->Report(std::string(outcome.report));
+    });
+}
+
+void TControl_Panel::ShowModel()
+{
+    const core::PanelModel& model = Model();
+    for (const auto& [edit, field] :
+         {std::pair{EditX1, core::Field::X1}, std::pair{EditX2, core::Field::X2},
+          std::pair{EditY1, core::Field::Y1}, std::pair{EditY2, core::Field::UpperY}})
+        if (edit->Text() != model.Text(field))
+            edit->SetText(model.Text(field));
+    SetAngleTexts(model.Text(core::Field::Alfa), model.Text(core::Field::Beta));
+    Alfa = model.Angles().alfa;
+    Beta = model.Angles().beta;
+    ParametersRead = model.ParametersRead();
 }
 
 void TControl_Panel::SetY2(QObject*)
 {
-    TDraw3D& d = *Draw3D;
-    // The window's client size, not the image's: the two differ once the
-    // user has resized the view window.
-    EditY2->SetText(core::DeriveUpperY(d, Texts(), d.ClientWidth(), d.ClientHeight()));
-    EditY2->Show();
+    Handle([](core::PanelModel& m) { return m.LeaveField(); });
 }
 
 void TControl_Panel::Exit(QObject*)
@@ -197,8 +215,8 @@ void TControl_Panel::Exit(QObject*)
 
 void ReadParameters()
 {
-    const TControl_Panel& panel = *Control_Panel;
-    const core::ViewAngles angles = core::ReadInputs(*Draw3D, panel.Texts(), panel.EditY2->Text());
+    core::PanelModel& model = Control_Panel->Model();
+    const core::ViewAngles angles = model.ReadParameters();
     Alfa = angles.alfa;
     Beta = angles.beta;
     ParametersRead = true;
@@ -206,38 +224,29 @@ void ReadParameters()
 
 void TControl_Panel::Construction(QObject*)
 {
-    const RepaintOnError repaint;
-    ReadParameters();
-    Draw3D->ClearImage(255, 255, 255);
-    DrawSurface(Alfa, Beta);
+    Handle([](core::PanelModel& m) { return m.Start(); });
 }
 
 void TControl_Panel::ChangeView(QObject* Sender)
 {
-    // Until "Start" has read the inputs there is no world window and there
-    // are no corners to draw with: a turn of an angle then draws what
-    // "Start" would draw.
-    if (!ParametersRead) {
-        Construction(Sender);
-        return;
-    }
-    const RepaintOnError repaint;
-    Alfa = Control_Panel->SpinEditAlfa->Value();
-    Beta = Control_Panel->SpinEditBeta->Value();
-    Draw3D->ClearImage(255, 255, 255);
-    DrawSurface(Alfa, Beta);
+    // The spin edit's text changed: typed, stepped or brought into range.
+    tk::TSpinEdit* changed = Sender == SpinEditBeta ? SpinEditBeta : SpinEditAlfa;
+    tk::TSpinEdit* other = changed == SpinEditAlfa ? SpinEditBeta : SpinEditAlfa;
+    auto fieldOf = [this](tk::TSpinEdit* spin) {
+        return spin == SpinEditAlfa ? core::Field::Alfa : core::Field::Beta;
+    };
+    Handle([&](core::PanelModel& m) {
+        const core::Outcome outcome = m.Type(fieldOf(changed), changed->Text());
+        if (m.Text(fieldOf(other)) == other->Text())
+            return outcome;
+        return m.Type(fieldOf(other), other->Text());
+    });
 }
 
 void TControl_Panel::DrawSurface(double Alfa, double Beta)
 {
-    TDraw3D& d = *Draw3D;
-    drawn_ = DrawnView{d.X1, d.X2, d.Y1, {Alfa, Beta}, false, d.Y2};
-    core::DrawSurface(d, Alfa, Beta, Options);
-    drawn_->complete = true;
-    // The drawing derives the upper y afresh; the field read before it may
-    // have said otherwise (its design text "1" until a field is left).
-    drawn_->y2 = d.Y2;
-    d.Image->Repaint();
+    Model().DrawSurface({Alfa, Beta});
+    Draw3D->Image->Repaint();
 }
 
 core::Inputs TControl_Panel::Texts() const
@@ -259,67 +268,25 @@ void TControl_Panel::SetWorldWindow(const std::string& x1, const std::string& x2
     SetY2(EditY1);
 }
 
-tk::TSpinEdit* TControl_Panel::SetAngleTexts(const std::string& alfa, const std::string& beta)
+void TControl_Panel::SetAngleTexts(const std::string& alfa, const std::string& beta)
 {
-    tk::TSpinEdit* changed = nullptr;
     for (const auto& [spin, text] : {std::pair{SpinEditAlfa, &alfa}, std::pair{SpinEditBeta, &beta}}) {
         if (spin->Text() == *text)
             continue;
         const tk::TNotifyEvent handler = std::exchange(spin->OnChange, nullptr);
         spin->SetText(*text);
         spin->OnChange = handler;
-        changed = spin;
     }
-    return changed;
 }
 
 void TControl_Panel::SetAngles(int alfa, int beta)
 {
-    // Both texts first, with their change handlers held back, then one
-    // redraw: a turn of both angles is one change of the view.  A text that
-    // reads as the value already ("020") is left as it stands.
-    tk::TSpinEdit* changed =
-        SetAngleTexts(SpinEditAlfa->Value() == alfa ? SpinEditAlfa->Text() : std::to_string(alfa),
-                      SpinEditBeta->Value() == beta ? SpinEditBeta->Text() : std::to_string(beta));
-    if (changed)
-        tk::Application->Fire([this](QObject* s) { ChangeView(s); }, changed);
-}
-
-void TControl_Panel::SetInputs(const core::Inputs& inputs)
-{
-    SetAngleTexts(inputs.alfa, inputs.beta);
-    if (inputs.fieldsLeft) {
-        SetWorldWindow(inputs.x1, inputs.x2, inputs.y1);
-        return;
-    }
-    EditX1->SetText(inputs.x1);
-    EditX2->SetText(inputs.x2);
-    EditY1->SetText(inputs.y1);
-    EditY2->SetText(std::string(core::kDesignUpperY));
+    Handle([=](core::PanelModel& m) { return m.SetAngles(alfa, beta); });
 }
 
 void TControl_Panel::SetVisibility(core::Visibility visibility)
 {
-    if (Options.visibility == visibility)
-        return;
-    Options.visibility = visibility;
-    // A redraw at the angles last drawn, as a change of an angle draws.
-    tk::Application->Guard([this] {
-        if (!ParametersRead)
-            return;
-        const RepaintOnError repaint;
-        Draw3D->ClearImage(255, 255, 255);
-        DrawSurface(Alfa, Beta);
-    });
+    Handle([=](core::PanelModel& m) { return m.SetVisibility(visibility); });
 }
 
-void TControl_Panel::PressStart()
-{
-    tk::Application->Fire([this](QObject* s) { Construction(s); }, Start_Button);
-}
-
-bool TControl_Panel::ShowsDrawingOfInputs() const
-{
-    const TDraw3D& d = *Draw3D;
-    return drawn_ && drawn_->complete && drawn_->x1 == d.X1 && drawn_->x2 == d.X2 && drawn_->y1 == d.Y1;
-}
+void TControl_Panel::PressStart() { Construction(Start_Button); }

@@ -1,10 +1,11 @@
 #pragma once
-// The control panel: the inputs of the picture, the derived upper y limit,
-// and the drawing commands behind "Start" and a change of an angle.
-#include <optional>
+// The control panel's window: its widgets, bound to the panel model that
+// holds the inputs' rules, and the handlers that the widgets' events fire.
+#include <functional>
+#include <memory>
 #include <string>
 
-#include "core/inputs.h"
+#include "core/panel_model.h"
 #include "toolkit/controls.h"
 #include "toolkit/forms.h"
 #include "toolkit/spinedit.h"
@@ -36,67 +37,51 @@ public:
     void SetDraw3D(QObject* Sender);
     void ChangeView(QObject* Sender);
 
-    // Builds and draws the whole picture for the two angles (degrees) into
-    // the view window, with its world window and the corners as they stand.
+    // Draws the whole picture afresh for the two angles (degrees) into the
+    // view window, with its world window and the corners as they stand.
+    // Throws the arithmetic errors.
     void DrawSurface(double Alfa, double Beta);
 
-    // How the panel draws (the benchmarks choose the path).
-    core::DrawingOptions Options;
+    // The rules behind the panel and the view; the widgets show its texts.
+    core::PanelModel& Model() { return *model_; }
 
-    // The texts of the inputs as they stand.
+    // Hands the model an event (a function of the model returning its
+    // outcome), after the texts typed into the x and y fields since the last
+    // one, and shows what it returns: the texts, the picture, a beep, the
+    // report.  Inside the error boundary.
+    void Handle(const std::function<core::Outcome(core::PanelModel&)>& event);
+
+    // The texts of the inputs as the widgets show them.
     core::Inputs Texts() const;
 
     // Ways for other parts of the program to steer the view as a user would.
     // Types the three texts into the x and y fields and leaves one, which
-    // derives the upper limit (SetY2); draws nothing.  Throws as SetY2 does.
+    // derives the upper limit (SetY2); draws nothing.
     void SetWorldWindow(const std::string& x1, const std::string& x2, const std::string& y1);
-    // Shows the angles in the spin edits whose value they change and then
-    // redraws once, as a change of an angle does; an error is reported.
+    // Sets both angles to these values, then one redraw.
     void SetAngles(int alfa, int beta);
-    // Types every text of `inputs` into its field or spin edit and draws
-    // nothing: the x and y fields left as SetWorldWindow leaves them when
-    // fieldsLeft, else the upper limit's design text shown.  Throws as SetY2
-    // does.
-    void SetInputs(const core::Inputs& inputs);
-    // Presses "Start"; an error is reported.
+    // Presses "Start".
     void PressStart();
-    // Chooses what the drawing shows of what the surface hides, and redraws
-    // the picture shown at its angles (nothing before the first "Start");
-    // an error is reported.
+    // Chooses what the drawing shows of what the surface hides; once the
+    // inputs have been read, redraws at the angles last read.
     void SetVisibility(core::Visibility visibility);
-
-    // The inputs the picture shown was drawn from, kept by every drawing.
-    struct DrawnView {
-        double x1 = 0;
-        double x2 = 0;
-        double y1 = 0;
-        core::ViewAngles angles;
-        // Whether the drawing ended without an error.
-        bool complete = false;
-        double y2 = 0;
-    };
-    // None before the first drawing.
-    const std::optional<DrawnView>& LastDrawn() const { return drawn_; }
-    // Whether the picture shown is the whole drawing of the inputs as they
-    // were last read: drawn to its end, and no field left since with other
-    // values.
-    bool ShowsDrawingOfInputs() const;
 
 protected:
     void CreateDesign() override;
 
 private:
-    // Sets the spin edits' texts with their change handlers held back;
-    // returns the last one changed, or none.
-    tk::TSpinEdit* SetAngleTexts(const std::string& alfa, const std::string& beta);
+    // Sets the spin edits' texts with their change handlers held back.
+    void SetAngleTexts(const std::string& alfa, const std::string& beta);
+    // The model's texts into the widgets, its state into the globals.
+    void ShowModel();
     // Names, descriptions and labels that a screen reader reads.
     void NameForAssistiveTechnology();
 
-    std::optional<DrawnView> drawn_;
+    std::unique_ptr<core::PanelModel> model_;
 };
 
 // Reads every input of the panel into the view window and the globals below,
-// then sets the corner points.
+// then sets the corner points.  Throws the arithmetic errors.
 void ReadParameters();
 
 extern TControl_Panel* Control_Panel;

@@ -151,7 +151,7 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     tk::TApplication application(argc, argv);
     application.CreateForm(Control_Panel);
-    Control_Panel->Options = options;
+    Control_Panel->Model().UseOptions(options);
     // The design inputs, read as "Start" reads them.
     ReadParameters();
 

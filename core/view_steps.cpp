@@ -2,10 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <exception>
-#include <new>
 
-#include "plotter.h"
 #include "runtime/number_text.h"
 
 namespace core {
@@ -21,8 +18,8 @@ std::optional<WindowTexts> TextsOf(double x1, double x2, double y1)
 
 } // namespace
 
-std::optional<WindowTexts> Zoomed(const WorldWindow& window, int notches, double column, double row,
-                                  int width, int height)
+std::optional<WindowTexts> Zoomed(const ShownView& window, int notches, double column, double row, int width,
+                                  int height)
 {
     // The world point at the pixel: x grows to the right from x1, y down
     // from y2, as the mapping places them.
@@ -35,27 +32,11 @@ std::optional<WindowTexts> Zoomed(const WorldWindow& window, int notches, double
     return TextsOf(x - scaled(x - window.x1), x + scaled(window.x2 - x), y - scaled(y - window.y1));
 }
 
-std::optional<WindowTexts> Panned(const WorldWindow& window, double dx, double dy, int width, int height)
+std::optional<WindowTexts> Panned(const ShownView& window, double dx, double dy, int width, int height)
 {
     const double shiftX = dx * ((window.x2 - window.x1) / width);
     const double shiftY = dy * ((window.y2 - window.y1) / height);
     return TextsOf(window.x1 - shiftX, window.x2 - shiftX, window.y1 + shiftY);
-}
-
-bool DrawsWithoutError(const Inputs& inputs, int clientWidth, int clientHeight, const DrawingOptions& options)
-{
-    OwnedPicture trial(kPictureWidth, kPictureHeight);
-    try {
-        std::string upperY(kDesignUpperY);
-        if (inputs.fieldsLeft)
-            upperY = DeriveUpperY(trial, inputs, clientWidth, clientHeight);
-        DrawView(trial, ReadInputs(trial, inputs, upperY), options);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
 }
 
 } // namespace core

@@ -4,11 +4,10 @@
 
 #include <iostream>
 
-#include "core/inputs.h"
+#include "core/panel_model.h"
 #include "pictures/axes_picture.h"
 #include "pictures/picture_file.h"
 #include "pictures/vector_picture.h"
-#include "runtime/number_text.h"
 
 Rendering DrawRequest(const CommandLine& request, core::PolylineObserver* observer,
                       const core::DrawingOptions& options)
@@ -23,7 +22,7 @@ Rendering DrawRequest(const CommandLine& request, core::PolylineObserver* observ
     Rendering result;
     result.picture = std::make_unique<core::OwnedPicture>(core::kPictureWidth, core::kPictureHeight);
     result.picture->Observer = observer;
-    result.error = core::DrawAsTyped(*result.picture, inputs, options);
+    result.error = core::DrawAsTyped(*result.picture, inputs, options, &result.view);
     result.picture->Observer = nullptr;
     return result;
 }
@@ -45,13 +44,7 @@ int Render(const CommandLine& request)
     }
     // Over the finished picture, from the axonometry it was drawn with.
     const core::OwnedPicture& drawn = *rendering.picture;
-    const core::Inputs design;
-    const AxesView view{double(rt::SpinValue(request.alfa.value_or(design.alfa), core::kAngleMinimum)),
-                        double(rt::SpinValue(request.beta.value_or(design.beta), core::kAngleMinimum)),
-                        drawn.X1,
-                        drawn.X2,
-                        drawn.Y1,
-                        drawn.Y2};
+    const core::ShownView& view = rendering.view;
     std::string failure;
     if (vector) {
         VectorPicture picture = VectorPictureOf(*rendering.picture, recorder);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/plotter.h"
+#include "core/shown_view.h"
 #include "core/surface.h"
 #include "front/command_line.h"
 
@@ -15,6 +16,8 @@
 // Throws std::bad_alloc when memory runs out.
 struct Rendering {
     std::unique_ptr<core::OwnedPicture> picture;
+    // What the picture was drawn from, when it was drawn without an error.
+    core::ShownView view;
     std::string error;
 };
 // `observer`, if given, is told of every polyline of the drawing.

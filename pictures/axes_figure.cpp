@@ -49,7 +49,7 @@ int TextWidth(const std::string& text)
     return text.empty() ? 0 : static_cast<int>(text.size()) * kAxesGlyphAdvance - 1;
 }
 
-bool Overlap(const AxesBox& a, const AxesBox& b, int spacing)
+bool Overlap(const PixelBox& a, const PixelBox& b, int spacing)
 {
     return a.left < b.right + spacing && b.left < a.right + spacing && a.top < b.bottom + spacing &&
            b.top < a.bottom + spacing;
@@ -92,20 +92,20 @@ public:
     }
 
     // What a halo at `box` would meet: the picture's edge, a stroke, a label.
-    int Conflicts(const AxesBox& box) const
+    int Conflicts(const PixelBox& box) const
     {
         int n = 0;
         if (box.left < kEdge || box.top < kEdge || box.right > width_ - kEdge || box.bottom > height_ - kEdge)
             n += 100;
         for (const auto& s : strokes_)
             n += StrokeMeets(s[0], s[1], box) ? 1 : 0;
-        for (const AxesBox& placed : placed_)
+        for (const PixelBox& placed : placed_)
             n += Overlap(box, placed, kLabelSpacing) ? 1 : 0;
         return n;
     }
 
     // A box of the given size moved, as little as it takes, inside the picture.
-    AxesBox Inside(double centreX, double centreY, int w, int h) const
+    PixelBox Inside(double centreX, double centreY, int w, int h) const
     {
         // A box wider than the picture keeps its left edge in it.
         const double edge = kEdge;
@@ -118,9 +118,9 @@ public:
 
     // The place nearest to the wished centre among those around `anchor`
     // that meet the fewest things.
-    AxesBox Place(AxesPoint anchor, AxesPoint wished, int w, int h)
+    PixelBox Place(AxesPoint anchor, AxesPoint wished, int w, int h)
     {
-        AxesBox best = Inside(wished.x, wished.y, w, h);
+        PixelBox best = Inside(wished.x, wished.y, w, h);
         double bestCost = Cost(best, wished);
         constexpr int kDirections = 32;
         for (const double gap : {2.0, 5.0, 9.0, 14.0, 20.0, 28.0, 38.0, 50.0, 65.0, 85.0, 110.0}) {
@@ -130,7 +130,7 @@ public:
                 const double uy = std::sin(a);
                 // The box's edge, not its centre, lies `gap` from the anchor.
                 const double reach = gap + std::abs(ux) * w / 2.0 + std::abs(uy) * h / 2.0;
-                const AxesBox box = Inside(anchor.x + reach * ux, anchor.y + reach * uy, w, h);
+                const PixelBox box = Inside(anchor.x + reach * ux, anchor.y + reach * uy, w, h);
                 const double cost = Cost(box, wished);
                 if (cost < bestCost) {
                     bestCost = cost;
@@ -142,10 +142,10 @@ public:
         return best;
     }
 
-    void Keep(const AxesBox& box) { placed_.push_back(box); }
+    void Keep(const PixelBox& box) { placed_.push_back(box); }
 
 private:
-    double Cost(const AxesBox& box, AxesPoint wished) const
+    double Cost(const PixelBox& box, AxesPoint wished) const
     {
         const double cx = (box.left + box.right) / 2.0 - wished.x;
         const double cy = (box.top + box.bottom) / 2.0 - wished.y;
@@ -155,10 +155,10 @@ private:
     int width_;
     int height_;
     std::vector<std::array<AxesPoint, 2>> strokes_;
-    std::vector<AxesBox> placed_;
+    std::vector<PixelBox> placed_;
 };
 
-AxesLabel LabelIn(const AxesBox& halo, std::string text)
+AxesLabel LabelIn(const PixelBox& halo, std::string text)
 {
     return {halo.left + kAxesHaloPad, halo.top + kAxesHaloPad, std::move(text)};
 }
@@ -184,13 +184,13 @@ std::string AngleText(double degrees)
 
 } // namespace
 
-AxesBox HaloOf(const AxesLabel& label)
+PixelBox HaloOf(const AxesLabel& label)
 {
     return {label.left - kAxesHaloPad, label.top - kAxesHaloPad,
             label.left + TextWidth(label.text) + kAxesHaloPad, label.top + kAxesGlyphHeight + kAxesHaloPad};
 }
 
-bool StrokeMeets(const AxesPoint& a, const AxesPoint& b, const AxesBox& box)
+bool StrokeMeets(const AxesPoint& a, const AxesPoint& b, const PixelBox& box)
 {
     double t0 = 0;
     double t1 = 1;
@@ -241,7 +241,7 @@ std::vector<std::array<AxesPoint, 2>> AxesStrokes(const AxesFigure& figure)
     return strokes;
 }
 
-AxesFigure AxesFigureOf(const core::Plotter& plotter, const std::optional<AxesView>& view)
+AxesFigure AxesFigureOf(const core::Plotter& plotter, const std::optional<core::ShownView>& view)
 {
     AxesFigure figure;
     if (plotter.ScaleX == 0 || plotter.ScaleY == 0)
@@ -287,17 +287,18 @@ AxesFigure AxesFigureOf(const core::Plotter& plotter, const std::optional<AxesVi
     // is the largest label, and a corner keeps it off the surface's middle.
     std::vector<AxesLabel> viewLines;
     if (view) {
-        const std::string lines[2] = {"alfa " + AngleText(view->alfa) + "  beta " + AngleText(view->beta),
+        const std::string lines[2] = {"alfa " + AngleText(view->angles.alfa) + "  beta " +
+                                          AngleText(view->angles.beta),
                                       "x " + WindowText(view->x1) + " .. " + WindowText(view->x2) + "  y " +
                                           WindowText(view->y1) + " .. " + WindowText(view->y2)};
         const int w = std::max(haloWidth(lines[0]), haloWidth(lines[1]));
         // Two halos, one on the other.
         const int h = 2 * kHaloHeight;
         int fewest = std::numeric_limits<int>::max();
-        AxesBox block;
+        PixelBox block;
         // Bottom left first, then the other corners.
         for (const auto& [fx, fy] : {std::pair{0, 1}, std::pair{1, 1}, std::pair{0, 0}, std::pair{1, 0}}) {
-            const AxesBox box = layout.Inside(fx ? figure.width : 0, fy ? figure.height : 0, w, h);
+            const PixelBox box = layout.Inside(fx ? figure.width : 0, fy ? figure.height : 0, w, h);
             const int n = layout.Conflicts(box);
             if (n < fewest) {
                 fewest = n;

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry.h"
 #include "core/plotter.h"
+#include "core/shown_view.h"
 
 struct AxesPoint {
     double x = 0;
@@ -23,14 +25,6 @@ inline constexpr int kAxesGlyphHeight = 7;
 // The light ground around a label's text, in pixels on each side.
 inline constexpr int kAxesHaloPad = 2;
 
-// A rectangle of pixels, right and bottom excluded.
-struct AxesBox {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-
 struct AxesLabel {
     int left = 0; // the first glyph's top left pixel
     int top = 0;
@@ -38,17 +32,7 @@ struct AxesLabel {
 };
 
 // The label's text with its halo around it.
-AxesBox HaloOf(const AxesLabel& label);
-
-// The drawing the figure states: its angles in degrees and its world window.
-struct AxesView {
-    double alfa = 0;
-    double beta = 0;
-    double x1 = 0;
-    double x2 = 0;
-    double y1 = 0;
-    double y2 = 0;
-};
+PixelBox HaloOf(const AxesLabel& label);
 
 struct AxesFigure {
     bool valid = false; // false until a drawing has set the mapping
@@ -62,7 +46,8 @@ struct AxesFigure {
     std::array<double, 3> ratios{}; // foreshortening of x, y, z
     std::array<double, 3> angles{}; // degrees between the images of x-y, y-z, z-x
     // "x 0.94" for each axis, then "xy 131.41°"..., then, when the view is
-    // given, its two lines ("alfa 20° beta 30°", "x -1 .. 1 y -1 .. 1.02").
+    // given (the drawing it states: its angles and world window), its two lines ("alfa 20° beta 30°", "x -1
+    // .. 1 y -1 .. 1.02").
     std::vector<AxesLabel> labels;
 };
 
@@ -71,14 +56,15 @@ struct AxesFigure {
 // inside the picture, clear of the axis lines and arrowheads and of the
 // other labels, wherever the mapping puts the axes (a crowded figure that
 // leaves no such place for a label puts it where it meets the fewest).
-AxesFigure AxesFigureOf(const core::Plotter& plotter, const std::optional<AxesView>& view = std::nullopt);
+AxesFigure AxesFigureOf(const core::Plotter& plotter,
+                        const std::optional<core::ShownView>& view = std::nullopt);
 
 // The strokes of the figure, each from its first to its second point, in
 // the pixel coordinates the pen draws them at.
 std::vector<std::array<AxesPoint, 2>> AxesStrokes(const AxesFigure& figure);
 
 // Whether the stroke from a to b, drawn two pixels wide, touches `box`.
-bool StrokeMeets(const AxesPoint& a, const AxesPoint& b, const AxesBox& box);
+bool StrokeMeets(const AxesPoint& a, const AxesPoint& b, const PixelBox& box);
 
 // Two decimals, the same in every locale; "-" for a value that is not a
 // number.

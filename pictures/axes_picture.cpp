@@ -53,7 +53,7 @@ void Put(core::TBitmap& bitmap, int x, int y, core::TRgb c)
         core::StorePixel(bitmap.ScanLine(y), static_cast<std::size_t>(x), c.red, c.green, c.blue);
 }
 
-void Fill(core::TBitmap& bitmap, const AxesBox& box, core::TRgb c)
+void Fill(core::TBitmap& bitmap, const PixelBox& box, core::TRgb c)
 {
     for (int y = box.top; y < box.bottom; ++y)
         for (int x = box.left; x < box.right; ++x)
@@ -110,7 +110,7 @@ void AddAxesPaths(VectorPicture& picture, const AxesFigure& figure)
     // cover each row's first to last pixel, as in the raster.
     VectorPath halos{kAxesHalo, 1, {}, {}};
     for (const AxesLabel& label : figure.labels) {
-        const AxesBox box = HaloOf(label);
+        const PixelBox box = HaloOf(label);
         for (int y = box.top; y < box.bottom; ++y)
             halos.runs.push_back(
                 {VectorPoint{double(box.left), double(y)}, VectorPoint{double(box.right - 1), double(y)}});

@@ -151,7 +151,8 @@ void AddDecidedCurve(VectorPicture& picture, const core::DecidedSegment* begin,
                     // The raster's dash count at a point p steps along is
                     // the count of the step p rounds to: the pattern runs
                     // on from the stretch's first step at t0 - 0.5.
-                    double offset = (static_cast<double>(count(t0)) + x0 - (static_cast<double>(t0) - 0.5)) * unit;
+                    double offset =
+                        (static_cast<double>(count(t0)) + x0 - (static_cast<double>(t0) - 0.5)) * unit;
                     VectorPoint start = at(x0);
                     VectorPoint stop = at(x1);
                     if (pen) {
@@ -238,9 +239,9 @@ VectorPicture VectorPictureOf(core::Plotter& plotter, const PolylineRecorder& re
     return picture;
 }
 
-std::optional<VectorPicture> RedrawnVectorPicture(const VectorRedraw& view)
+std::optional<VectorPicture> RedrawnVectorPicture(const core::ShownView& view, int width, int height)
 {
-    core::OwnedPicture again(view.width, view.height);
+    core::OwnedPicture again(width, height);
     again.X1 = view.x1;
     again.X2 = view.x2;
     again.Y1 = view.y1;
@@ -250,7 +251,7 @@ std::optional<VectorPicture> RedrawnVectorPicture(const VectorRedraw& view)
     // Only the drawing's own errors mean "not the whole drawing"; running
     // out of memory goes on to the caller's guard, which says so.
     try {
-        core::DrawSurface(again, view.alfa, view.beta, view.options);
+        core::DrawSurface(again, view.angles.alfa, view.angles.beta, view.options);
     } catch (const rt::FloatError&) {
         return std::nullopt;
     }

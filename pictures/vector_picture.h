@@ -9,6 +9,7 @@
 #include "core/bitmap.h"
 #include "core/geometry.h"
 #include "core/plotter.h"
+#include "core/shown_view.h"
 #include "core/surface.h"
 #include "core/visibility.h"
 
@@ -83,19 +84,9 @@ VectorPicture VectorPictureOf(core::Plotter& plotter, const PolylineRecorder& re
 
 // The view window's picture (or the page's), drawn again from its inputs
 // into a picture of its own with its segments recorded, as vector paths:
-// the drawing does not keep them.  None when the drawing raises one of the
-// arithmetic errors.
-struct VectorRedraw {
-    int width = 0;
-    int height = 0;
-    double x1 = 0;
-    double x2 = 0;
-    double y1 = 0;
-    double alfa = 0;
-    double beta = 0;
-    core::DrawingOptions options;
-};
-std::optional<VectorPicture> RedrawnVectorPicture(const VectorRedraw& view);
+// the drawing does not keep them; a picture of width x height pixels.  None
+// when the drawing raises one of the arithmetic errors.
+std::optional<VectorPicture> RedrawnVectorPicture(const core::ShownView& view, int width, int height);
 
 std::string SvgText(const VectorPicture& picture);
 std::string PdfBytes(const VectorPicture& picture);

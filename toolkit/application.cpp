@@ -19,6 +19,7 @@
 #include <iostream>
 #include <new>
 
+#include "core/reports.h"
 #include "forms.h"
 
 namespace tk {
@@ -387,7 +388,7 @@ void TApplication::HandleException(const std::exception& e) noexcept
         return;
     }
     try {
-        Report(std::string(e.what()) + ".");
+        Report(core::ReportOf(e));
     } catch (...) {
         // Building the text failed (out of memory): nothing more can be said.
     }
@@ -403,14 +404,14 @@ void TApplication::HandleOutOfMemory() noexcept
         ::munmap(reserve_, kWindowRoom);
         reserve_ = nullptr;
     }
-    Report("Out of memory.");
+    Report(core::kOutOfMemoryReport);
     Terminate();
 }
 
 void TApplication::ReportUnknown() noexcept
 {
     try {
-        Report("Unknown error.");
+        Report(core::kUnknownErrorReport);
     } catch (...) {
     }
 }

@@ -95,6 +95,8 @@ public:
 
     // Reports something thrown that is no std::exception.
     void ReportUnknown() noexcept;
+    // Shows a report as an error's: the message box, or the tests' reporter.
+    void Report(const std::string& text) noexcept;
 
 private:
     friend class TForm;
@@ -102,7 +104,6 @@ private:
     // A form that is destroyed leaves the list (and the main window's place).
     void Forget(TForm* form) noexcept;
     void Construct(TForm* form);
-    void Report(const std::string& text) noexcept;
     void HandleOutOfMemory() noexcept;
 
     std::unique_ptr<QApplication> qt_;

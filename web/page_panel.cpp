@@ -43,8 +43,6 @@ void ToRgba(const std::uint8_t* line, int width, std::uint8_t* out)
     }
 }
 
-bool IsAngle(Field field) { return field == Field::Alfa || field == Field::Beta; }
-
 bool IsEmpty(const PixelBox& box) { return box.left >= box.right || box.top >= box.bottom; }
 
 PixelBox Union(const PixelBox& a, const PixelBox& b)
@@ -59,184 +57,68 @@ PixelBox Union(const PixelBox& a, const PixelBox& b)
 
 } // namespace
 
-PagePanel::PagePanel() : picture_(core::kPictureWidth, core::kPictureHeight)
+PagePanel::PagePanel()
+    : picture_(core::kPictureWidth, core::kPictureHeight),
+      model_((picture_.ClearImage(255, 255, 255), picture_), true)
 {
-    const core::Inputs design;
-    texts_ = {design.x1,
-              design.x2,
-              design.y1,
-              std::to_string(rt::SpinValue(design.alfa, core::kAngleMinimum)),
-              std::to_string(rt::SpinValue(design.beta, core::kAngleMinimum)),
-              std::string(core::kDesignUpperY)};
-    picture_.ClearImage(255, 255, 255);
-    drawnBox_ = {};
 }
 
-const std::string& PagePanel::Text(Field field) const { return texts_[static_cast<int>(field)]; }
-
-template <class Body>
-void PagePanel::Guard(Body body)
+template <class Event>
+void PagePanel::Handle(Event event)
 {
     redrawn_ = false;
-    Reported(message_, body);
-}
-
-core::Inputs PagePanel::Texts() const
-{
-    core::Inputs inputs;
-    inputs.x1 = Text(Field::X1);
-    inputs.x2 = Text(Field::X2);
-    inputs.y1 = Text(Field::Y1);
-    inputs.alfa = Text(Field::Alfa);
-    inputs.beta = Text(Field::Beta);
-    return inputs;
+    refused_ = false;
+    Reported(message_, [&] {
+        const core::Outcome outcome = event();
+        redrawn_ = outcome.redrawn;
+        refused_ = outcome.beep;
+        message_.assign(outcome.report);
+    });
 }
 
 void PagePanel::Type(Field field, const std::string& text)
 {
-    if (field == Field::UpperY)
-        return;
-    if (IsAngle(field)) {
-        Guard([&] { SetAngleText(field, text); });
-        return;
-    }
-    Guard([&] { texts_[static_cast<int>(field)] = text; });
+    Handle([&] { return model_.Type(field, text); });
 }
-
-void PagePanel::SetAngleText(Field angle, const std::string& text)
-{
-    std::string& current = texts_[static_cast<int>(angle)];
-    if (current == text)
-        return;
-    current = text;
-    ChangeView();
-}
-
 void PagePanel::LeaveField()
 {
-    Guard([&] {
-        texts_[static_cast<int>(Field::UpperY)] =
-            core::DeriveUpperY(picture_, Texts(), core::kPictureWidth, core::kPictureHeight);
-    });
+    Handle([&] { return model_.LeaveField(); });
 }
-
 void PagePanel::LeaveAngle(Field angle)
 {
-    Guard([&] {
-        if (const auto bound = rt::SpinIntoRange(Text(angle), core::kAngleMinimum, core::kAngleMaximum))
-            SetAngleText(angle, std::to_string(*bound));
-    });
+    Handle([&] { return model_.LeaveAngle(angle); });
 }
-
 void PagePanel::StepAngle(Field angle, int direction)
 {
-    Guard([&] {
-        SetAngleText(angle, std::to_string(rt::SpinStep(rt::SpinValue(Text(angle), core::kAngleMinimum),
-                                                        std::int64_t{direction} * core::kAngleIncrement,
-                                                        core::kAngleMinimum, core::kAngleMaximum)));
-    });
+    Handle([&] { return model_.StepAngle(angle, direction); });
 }
-
-void PagePanel::Turn(int dx, int dy)
-{
-    Guard([&] {
-        // As the arrows would set them: the value read, moved, kept in range.
-        auto turned = [this](Field angle, int delta) {
-            const int value = rt::SpinValue(Text(angle), core::kAngleMinimum);
-            if (delta == 0)
-                return value;
-            return rt::SpinStep(value, delta, core::kAngleMinimum, core::kAngleMaximum);
-        };
-        SetAnglesUnguarded(turned(Field::Alfa, dx), turned(Field::Beta, dy));
-    });
-}
-
-void PagePanel::SetAngles(int alfa, int beta)
-{
-    Guard([&] { SetAnglesUnguarded(alfa, beta); });
-}
-
-void PagePanel::SetAnglesUnguarded(int alfa, int beta)
-{
-    bool changed = false;
-    for (const auto& [angle, value] : {std::pair{Field::Alfa, alfa}, std::pair{Field::Beta, beta}}) {
-        if (rt::SpinValue(Text(angle), core::kAngleMinimum) == value)
-            continue;
-        texts_[static_cast<int>(angle)] = std::to_string(value);
-        changed = true;
-    }
-    if (changed)
-        ChangeView();
-}
-
-void PagePanel::SetVisibility(core::Visibility visibility)
-{
-    Guard([&] {
-        if (options_.visibility == visibility)
-            return;
-        options_.visibility = visibility;
-        // Nothing drawn yet: the first drawing takes the choice.
-        if (!drawn_)
-            return;
-        ClearPicture();
-        Draw(drawn_->angles.alfa, drawn_->angles.beta);
-    });
-}
-
 void PagePanel::Start()
 {
-    Guard([&] { Construction(); });
+    Handle([&] { return model_.Start(); });
 }
-
-void PagePanel::Construction()
+void PagePanel::SetVisibility(core::Visibility visibility)
 {
-    // A drawing command, even when reading the fields ends it.
-    redrawn_ = true;
-    const core::ViewAngles angles = core::ReadInputs(picture_, Texts(), Text(Field::UpperY));
-    parametersRead_ = true;
-    ClearPicture();
-    Draw(angles.alfa, angles.beta);
+    Handle([&] { return model_.SetVisibility(visibility); });
 }
-
-void PagePanel::ChangeView()
+void PagePanel::Turn(int dx, int dy)
 {
-    // Until "Start" has read the inputs there is no world window: a turn
-    // then draws what "Start" would.
-    if (!parametersRead_) {
-        Construction();
-        return;
-    }
-    const core::ViewAngles angles{static_cast<double>(rt::SpinValue(Text(Field::Alfa), core::kAngleMinimum)),
-                                  static_cast<double>(rt::SpinValue(Text(Field::Beta), core::kAngleMinimum))};
-    ClearPicture();
-    Draw(angles.alfa, angles.beta);
+    Handle([&] { return model_.Turn(dx, dy); });
 }
-
-// What ClearImage does to the picture, on the part that is not white.
-void PagePanel::ClearPicture()
+void PagePanel::SetAngles(int alfa, int beta)
 {
-    core::TBitmap& bitmap = picture_.Bitmap();
-    std::uint8_t* pixels = bitmap.ScanLine(0);
-    const std::size_t bytes =
-        core::kBytesPerPixel * static_cast<std::size_t>(drawnBox_.right - drawnBox_.left);
-    for (int row = drawnBox_.top; row < drawnBox_.bottom; ++row)
-        std::memset(pixels + row * bitmap.BytesPerLine() + core::kBytesPerPixel * drawnBox_.left, 255, bytes);
-    drawnBox_ = {};
+    Handle([&] { return model_.SetAngles(alfa, beta); });
 }
-
-void PagePanel::Draw(double alfa, double beta)
+void PagePanel::Zoom(int notches, double column, double row)
 {
-    redrawn_ = true;
-    drawn_ = DrawnView{picture_.X1, picture_.X2, picture_.Y1, picture_.Y2, {alfa, beta}, false};
-    // An error may leave pixels anywhere.
-    drawnBox_ = {0, 0, picture_.ImageWidth(), picture_.ImageHeight()};
-    PixelBox written;
-    core::DrawSurface(picture_, alfa, beta, options_, &written);
-    drawnBox_ = written;
-    drawn_->complete = true;
-    // The drawing derives the upper y afresh; the text read before it may
-    // have said otherwise (its design text "1" until a field is left).
-    drawn_->y2 = picture_.Y2;
+    Handle([&] { return model_.Zoom(notches, column, row); });
+}
+void PagePanel::Pan(int dx, int dy)
+{
+    Handle([&] { return model_.Pan(dx, dy); });
+}
+void PagePanel::ResetView()
+{
+    Handle([&] { return model_.ResetView(); });
 }
 
 const std::vector<std::uint8_t>& PagePanel::Rgba(bool axes)
@@ -246,11 +128,9 @@ const std::vector<std::uint8_t>& PagePanel::Rgba(bool axes)
     // Over a copy: the figure is never drawn into the picture itself, and
     // never over a picture that an error cut short.  It states the view the
     // picture was drawn with, as the windows' figure does.
-    if (axes && drawn_ && drawn_->complete) {
+    if (axes && model_.Drawn() && model_.Complete()) {
         core::Enlarge(*bitmap, 1, withAxes);
-        const AxesView view{drawn_->angles.alfa, drawn_->angles.beta, drawn_->x1,
-                            drawn_->x2,          drawn_->y1,          drawn_->y2};
-        DrawAxes(withAxes, AxesFigureOf(picture_, view));
+        DrawAxes(withAxes, AxesFigureOf(picture_, model_.Drawn()));
         bitmap = &withAxes;
     }
     const int width = bitmap->Width();
@@ -260,8 +140,8 @@ const std::vector<std::uint8_t>& PagePanel::Rgba(bool axes)
     axesShown_ = axes;
     rgba_.resize(std::size_t(width) * height * 4);
     // Outside both boxes the picture was white and still is.
-    changed_ = whole ? all : Union(shownBox_, drawnBox_);
-    shownBox_ = whole ? all : drawnBox_;
+    changed_ = whole ? all : Union(shownBox_, model_.DrawnBox());
+    shownBox_ = whole ? all : model_.DrawnBox();
     if (IsEmpty(changed_))
         return rgba_;
     for (int row = changed_.top; row < changed_.bottom; ++row)
@@ -273,26 +153,17 @@ const std::vector<std::uint8_t>& PagePanel::Rgba(bool axes)
 std::optional<std::string> PagePanel::Svg(bool axes) const
 {
     // Before any drawing the picture is white: a page with no path.
-    if (!drawn_)
+    if (!model_.Drawn())
         return SvgText(VectorPicture{core::kPictureWidth, core::kPictureHeight, {}});
-    if (!drawn_->complete || drawn_->x1 != picture_.X1 || drawn_->x2 != picture_.X2 ||
-        drawn_->y1 != picture_.Y1)
+    if (!model_.ShowsDrawingOfInputs())
         return std::nullopt;
-    std::optional<VectorPicture> picture = RedrawnVectorPicture({core::kPictureWidth,
-                                                                 core::kPictureHeight,
-                                                                 drawn_->x1,
-                                                                 drawn_->x2,
-                                                                 drawn_->y1,
-                                                                 drawn_->angles.alfa,
-                                                                 drawn_->angles.beta,
-                                                                 options_});
+    std::optional<VectorPicture> picture =
+        RedrawnVectorPicture(*model_.Drawn(), core::kPictureWidth, core::kPictureHeight);
     if (!picture)
         return std::nullopt;
     // The figure the view shows over the picture, as the windows save it.
     if (axes)
-        AddAxesPaths(*picture,
-                     AxesFigureOf(picture_, AxesView{drawn_->angles.alfa, drawn_->angles.beta, drawn_->x1,
-                                                     drawn_->x2, drawn_->y1, drawn_->y2}));
+        AddAxesPaths(*picture, AxesFigureOf(picture_, model_.Drawn()));
     return SvgText(*picture);
 }
 

@@ -179,7 +179,7 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
         const auto [text, visibility] = visibilities[k];
         visibility_[k] = visibilityGroup->addAction(text);
         visibility_[k]->setCheckable(true);
-        visibility_[k]->setChecked(panel_.Options.visibility == visibility);
+        visibility_[k]->setChecked(panel_.Model().Options().visibility == visibility);
         connect(visibility_[k], &QAction::triggered, this,
                 [this, visibility = visibility] { panel_.SetVisibility(visibility); });
     }
@@ -286,14 +286,13 @@ void ViewerActions::CopyPicture()
 std::optional<VectorPicture> ViewerActions::ShownVectorPicture()
 {
     // Before any drawing the picture is white: a page with no path.
-    const std::optional<TControl_Panel::DrawnView>& drawn = panel_.LastDrawn();
-    if (!drawn)
+    const core::PanelModel& model = panel_.Model();
+    if (!model.Drawn())
         return VectorPicture{view_.ImageWidth(), view_.ImageHeight(), {}};
-    if (!panel_.ShowsDrawingOfInputs())
+    if (!model.ShowsDrawingOfInputs())
         return std::nullopt;
     std::optional<VectorPicture> picture =
-        RedrawnVectorPicture({view_.ImageWidth(), view_.ImageHeight(), drawn->x1, drawn->x2, drawn->y1,
-                              drawn->angles.alfa, drawn->angles.beta, panel_.Options});
+        RedrawnVectorPicture(*model.Drawn(), view_.ImageWidth(), view_.ImageHeight());
     if (!picture)
         return std::nullopt;
     if (const std::optional<AxesFigure> figure = ShownAxes())
@@ -360,19 +359,19 @@ void ViewerActions::ShowAbout() { Bring(aboutWindow_, NewAboutWindow, &view_); }
 
 void ViewerActions::ShowAxes(bool shown)
 {
-    showAxes_->setChecked(shown);
-    axes_->setVisible(shown);
+    panel_.Handle([=](core::PanelModel& m) { return m.ShowAxes(shown); });
+    showAxes_->setChecked(panel_.Model().AxesShown());
+    axes_->setVisible(panel_.Model().AxesShown());
 }
 
-bool ViewerActions::AxesShown() const { return showAxes_->isChecked(); }
+bool ViewerActions::AxesShown() const { return panel_.Model().AxesShown(); }
 
 std::optional<AxesFigure> ViewerActions::ShownAxes() const
 {
-    const std::optional<TControl_Panel::DrawnView>& drawn = panel_.LastDrawn();
-    if (!AxesShown() || !drawn || !drawn->complete)
+    const core::PanelModel& model = panel_.Model();
+    if (!AxesShown() || !model.Drawn() || !model.Complete())
         return std::nullopt;
-    const AxesFigure figure = AxesFigureOf(
-        view_, AxesView{drawn->angles.alfa, drawn->angles.beta, drawn->x1, drawn->x2, drawn->y1, drawn->y2});
+    const AxesFigure figure = AxesFigureOf(view_, model.Drawn());
     if (!figure.valid)
         return std::nullopt;
     return figure;
@@ -414,67 +413,12 @@ void ViewerActions::PopupMenu(const QPoint& globalPos)
 
 void ViewerActions::Turn(int dx, int dy)
 {
-    // As the spin buttons would set them: the value read, moved, kept in range.
-    auto turned = [](const tk::TSpinEdit* spin, int delta) {
-        const int value = spin->Value();
-        if (delta == 0)
-            return value;
-        return static_cast<int>(
-            std::clamp<long long>(static_cast<long long>(value) + delta, spin->MinValue(), spin->MaxValue()));
-    };
-    panel_.SetAngles(turned(panel_.SpinEditAlfa, dx), turned(panel_.SpinEditBeta, dy));
-}
-
-std::optional<core::WorldWindow> ViewerActions::ShownWindow() const
-{
-    // The drawing derives the upper limit from the image's size, whatever
-    // the greyed field shows.
-    try {
-        core::WorldWindow window;
-        if (const std::optional<TControl_Panel::DrawnView>& drawn = panel_.LastDrawn()) {
-            window = {drawn->x1, drawn->x2, drawn->y1, 0};
-        } else {
-            const core::Inputs texts = panel_.Texts();
-            window = {rt::EditNumber(texts.x1), rt::EditNumber(texts.x2), rt::EditNumber(texts.y1), 0};
-        }
-        window.y2 = core::UpperY(window.x1, window.x2, window.y1, view_.ImageWidth(), view_.ImageHeight());
-        return window;
-    } catch (const rt::FloatError&) {
-        return std::nullopt;
-    }
-}
-
-void ViewerActions::Take(const core::Inputs& inputs)
-{
-    if (!core::DrawsWithoutError(inputs, view_.ClientWidth(), view_.ClientHeight(), panel_.Options)) {
-        QApplication::beep();
-        return;
-    }
-    panel_.SetInputs(inputs);
-    panel_.PressStart();
-}
-
-void ViewerActions::StepTo(const std::optional<core::WindowTexts>& texts)
-{
-    if (!texts) {
-        QApplication::beep();
-        return;
-    }
-    // The angles as they stand, as "Start" reads them.
-    core::Inputs inputs = panel_.Texts();
-    inputs.x1 = texts->x1;
-    inputs.x2 = texts->x2;
-    inputs.y1 = texts->y1;
-    inputs.fieldsLeft = true;
-    Take(inputs);
+    panel_.Handle([=](core::PanelModel& m) { return m.Turn(dx, dy); });
 }
 
 void ViewerActions::Zoom(int notches, QPointF pixel)
 {
-    const std::optional<core::WorldWindow> window = ShownWindow();
-    StepTo(window
-               ? core::Zoomed(*window, notches, pixel.x(), pixel.y(), view_.ImageWidth(), view_.ImageHeight())
-               : std::nullopt);
+    panel_.Handle([=](core::PanelModel& m) { return m.Zoom(notches, pixel.x(), pixel.y()); });
 }
 
 void ViewerActions::ZoomAtCentre(int notches)
@@ -484,11 +428,13 @@ void ViewerActions::ZoomAtCentre(int notches)
 
 void ViewerActions::Pan(int dx, int dy)
 {
-    const std::optional<core::WorldWindow> window = ShownWindow();
-    StepTo(window ? core::Panned(*window, dx, dy, view_.ImageWidth(), view_.ImageHeight()) : std::nullopt);
+    panel_.Handle([=](core::PanelModel& m) { return m.Pan(dx, dy); });
 }
 
-void ViewerActions::ResetView() { Take(core::Inputs{}); }
+void ViewerActions::ResetView()
+{
+    panel_.Handle([](core::PanelModel& m) { return m.ResetView(); });
+}
 
 bool ViewerActions::eventFilter(QObject* watched, QEvent* event)
 {

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-#include "core/view_steps.h"
+#include "core/panel_model.h"
 #include "pictures/axes_figure.h"
 #include "pictures/vector_picture.h"
 #include "toolkit/graphics.h"
@@ -80,14 +80,6 @@ protected:
 private:
     // Opens the context menu at a point of the screen; returns when it closes.
     void PopupMenu(const QPoint& globalPos);
-    // The world window of the picture shown, or of the fields before any
-    // drawing; none when it cannot be read.
-    std::optional<core::WorldWindow> ShownWindow() const;
-    // Takes a step to these texts of the x and y fields; none: refused.
-    void StepTo(const std::optional<core::WindowTexts>& texts);
-    // Types the inputs and presses "Start" when they draw without an error;
-    // else beeps.
-    void Take(const core::Inputs& inputs);
 
     TDraw3D& view_;
     TControl_Panel& panel_;

@@ -442,16 +442,16 @@ TEST_F(ControlPanelDrawing, TurningAnAngleBeforeTheFirstStartDrawsWhatStartWould
 // and "Start", and what it keeps of the last drawing.
 TEST_F(ControlPanelDrawing, TheViewIsSteeredThroughThePanelWhichKeepsWhatItDrew)
 {
-    EXPECT_FALSE(Control_Panel->LastDrawn());
+    EXPECT_FALSE(Control_Panel->Model().Drawn());
     Control_Panel->PressStart();
     ASSERT_TRUE(errors.empty());
-    ASSERT_TRUE(Control_Panel->LastDrawn());
-    EXPECT_TRUE(Control_Panel->LastDrawn()->complete);
-    EXPECT_TRUE(Control_Panel->ShowsDrawingOfInputs());
+    ASSERT_TRUE(Control_Panel->Model().Drawn());
+    EXPECT_TRUE(Control_Panel->Model().Complete());
+    EXPECT_TRUE(Control_Panel->Model().ShowsDrawingOfInputs());
     // The upper y the drawing derived, not the design text "1" it read
     // first: the axes figure states it.
-    EXPECT_EQ(Control_Panel->LastDrawn()->y2, Draw3D->Y2);
-    EXPECT_EQ(rt::TwoDecimalText(Control_Panel->LastDrawn()->y2), "1.02");
+    EXPECT_EQ(Control_Panel->Model().Drawn()->y2, Draw3D->Y2);
+    EXPECT_EQ(rt::TwoDecimalText(Control_Panel->Model().Drawn()->y2), "1.02");
 
     // Both angles at once: the spin edits show them, and one redraw draws
     // what the one path from the typed inputs draws.
@@ -465,8 +465,8 @@ TEST_F(ControlPanelDrawing, TheViewIsSteeredThroughThePanelWhichKeepsWhatItDrew)
     EXPECT_EQ(Control_Panel->SpinEditBeta->Text(), "60");
     EXPECT_EQ(Alfa, 45);
     EXPECT_EQ(Beta, 60);
-    EXPECT_EQ(Control_Panel->LastDrawn()->angles.alfa, 45);
-    EXPECT_EQ(Control_Panel->LastDrawn()->angles.beta, 60);
+    EXPECT_EQ(Control_Panel->Model().Drawn()->angles.alfa, 45);
+    EXPECT_EQ(Control_Panel->Model().Drawn()->angles.beta, 60);
     core::OwnedPicture typed(core::kPictureWidth, core::kPictureHeight);
     core::Inputs inputs;
     inputs.alfa = "45";
@@ -486,11 +486,11 @@ TEST_F(ControlPanelDrawing, TheViewIsSteeredThroughThePanelWhichKeepsWhatItDrew)
     Control_Panel->SetWorldWindow("-2", "1", "-1");
     EXPECT_FALSE(Redrawn());
     EXPECT_EQ(Control_Panel->EditY2->Text(), "2.03");
-    EXPECT_FALSE(Control_Panel->ShowsDrawingOfInputs());
+    EXPECT_FALSE(Control_Panel->Model().ShowsDrawingOfInputs());
     Control_Panel->PressStart();
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(Control_Panel->LastDrawn()->x1, -2);
-    EXPECT_TRUE(Control_Panel->ShowsDrawingOfInputs());
+    EXPECT_EQ(Control_Panel->Model().Drawn()->x1, -2);
+    EXPECT_TRUE(Control_Panel->Model().ShowsDrawingOfInputs());
 }
 
 TEST_F(ControlPanelDrawing, ADrawingEndedByAnErrorIsKeptAsIncompleteAndReportedOnce)
@@ -499,9 +499,9 @@ TEST_F(ControlPanelDrawing, ADrawingEndedByAnErrorIsKeptAsIncompleteAndReportedO
     Control_Panel->PressStart();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors.back(), ZeroDivideReport());
-    ASSERT_TRUE(Control_Panel->LastDrawn());
-    EXPECT_FALSE(Control_Panel->LastDrawn()->complete);
-    EXPECT_FALSE(Control_Panel->ShowsDrawingOfInputs());
+    ASSERT_TRUE(Control_Panel->Model().Drawn());
+    EXPECT_FALSE(Control_Panel->Model().Complete());
+    EXPECT_FALSE(Control_Panel->Model().ShowsDrawingOfInputs());
     // Turning both angles is one redraw, and so one report.
     Control_Panel->SetAngles(30, 40);
     EXPECT_EQ(errors.size(), 2u);

@@ -51,9 +51,9 @@ TEST(AxesPicture, AxisLinesRunAsTheAxonometryMapsTheAxes)
     }
 }
 
-AxesView ViewOf(const core::OwnedPicture& p, double alfa, double beta)
+core::ShownView ViewOf(const core::OwnedPicture& p, double alfa, double beta)
 {
-    return {alfa, beta, p.X1, p.X2, p.Y1, p.Y2};
+    return {p.X1, p.X2, p.Y1, p.Y2, {alfa, beta}};
 }
 
 // Every label readable where the mapping puts the axes: inside the picture
@@ -93,7 +93,7 @@ TEST(AxesPicture, LabelsStayInsideAndClearOfTheLinesAndEachOther)
         const auto strokes = AxesStrokes(figure);
         ASSERT_EQ(strokes.size(), 9u);
         for (std::size_t i = 0; i < figure.labels.size(); ++i) {
-            const AxesBox a = HaloOf(figure.labels[i]);
+            const PixelBox a = HaloOf(figure.labels[i]);
             EXPECT_GE(a.left, 0) << figure.labels[i].text;
             EXPECT_GE(a.top, 0) << figure.labels[i].text;
             EXPECT_LE(a.right, 499) << figure.labels[i].text;
@@ -101,7 +101,7 @@ TEST(AxesPicture, LabelsStayInsideAndClearOfTheLinesAndEachOther)
             for (const auto& s : strokes)
                 EXPECT_FALSE(StrokeMeets(s[0], s[1], a)) << figure.labels[i].text;
             for (std::size_t j = i + 1; j < figure.labels.size(); ++j) {
-                const AxesBox b = HaloOf(figure.labels[j]);
+                const PixelBox b = HaloOf(figure.labels[j]);
                 EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
                     << figure.labels[i].text << " / " << figure.labels[j].text;
             }
@@ -124,10 +124,10 @@ TEST(AxesPicture, AClearHaloHoldsNoPixelOfAStroke)
     int probed = 0;
     // Every halo the size of a label's, at every place along the rows near
     // the x axis, against the pixels.
-    const AxesBox size = HaloOf(labels[0]);
+    const PixelBox size = HaloOf(labels[0]);
     for (int top = 0; top + (size.bottom - size.top) < 505; top += 3)
         for (int left = 0; left + (size.right - size.left) < 500; left += 3) {
-            const AxesBox box{left, top, left + size.right - size.left, top + size.bottom - size.top};
+            const PixelBox box{left, top, left + size.right - size.left, top + size.bottom - size.top};
             bool meets = false;
             for (const auto& s : strokes)
                 meets = meets || StrokeMeets(s[0], s[1], box);
@@ -144,13 +144,13 @@ TEST(AxesPicture, AClearHaloHoldsNoPixelOfAStroke)
 TEST(AxesPicture, TheFigureStatesTheViewAsTheFieldsReadIt)
 {
     const struct {
-        AxesView view;
+        core::ShownView view;
         const char* angles;
         const char* window;
     } cases[] = {
-        {{20, 30, -1, 1, -1, 1.0198019801980198}, "alfa 20\xb0  beta 30\xb0", "x -1 .. 1  y -1 .. 1.02"},
-        {{120, 5, 0.125, -2.5, 1e-3, 3}, "alfa 120\xb0  beta 5\xb0", "x 0.125 .. -2.5  y 0.001 .. 3"},
-        {{1, 89, 1.5e12, 2e12, -0.0, 2.5e-7},
+        {{-1, 1, -1, 1.0198019801980198, {20, 30}}, "alfa 20\xb0  beta 30\xb0", "x -1 .. 1  y -1 .. 1.02"},
+        {{0.125, -2.5, 1e-3, 3, {120, 5}}, "alfa 120\xb0  beta 5\xb0", "x 0.125 .. -2.5  y 0.001 .. 3"},
+        {{1.5e12, 2e12, -0.0, 2.5e-7, {1, 89}},
          "alfa 1\xb0  beta 89\xb0",
          "x 1.50e+12 .. 2.00e+12  y -0 .. 2.50e-7"},
     };

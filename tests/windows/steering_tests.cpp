@@ -151,8 +151,8 @@ TEST_F(SteeringTest, EachStepWritesTheShortestTextsAndDrawsWhatTheHeadlessPathDr
         EXPECT_NE(after, before);
         EXPECT_EQ(after, Headless());
         // The panel's record says the picture is the drawing of its inputs.
-        ASSERT_TRUE(Control_Panel->LastDrawn());
-        EXPECT_TRUE(Control_Panel->ShowsDrawingOfInputs());
+        ASSERT_TRUE(Control_Panel->Model().Drawn());
+        EXPECT_TRUE(Control_Panel->Model().ShowsDrawingOfInputs());
         EXPECT_EQ(Control_Panel->SpinEditAlfa->Text(), "20");
     }
     EXPECT_TRUE(errors.empty());
@@ -171,7 +171,7 @@ TEST_F(SteeringTest, ANotchOutUndoesANotchIn)
 
 TEST_F(SteeringTest, BeforeAnyStartTheStepsStartFromTheFields)
 {
-    ASSERT_FALSE(Control_Panel->LastDrawn());
+    ASSERT_FALSE(Control_Panel->Model().Drawn());
     QTest::keyClick(Draw3D, Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(Fields(), (std::vector<std::string>{"-1.2", "0.8", "-1", "1.02"}));
     EXPECT_EQ(Picture(), Headless());
@@ -236,13 +236,12 @@ TEST_F(SteeringTest, AStepThatWouldFailIsNotTaken)
         EXPECT_GT(taken, 0);
         EXPECT_LT(taken, 2000);
         EXPECT_TRUE(errors.empty());
-        EXPECT_TRUE(Control_Panel->ShowsDrawingOfInputs());
+        EXPECT_TRUE(Control_Panel->Model().ShowsDrawingOfInputs());
         EXPECT_EQ(Picture(), Headless());
 
         // The step refused would indeed have failed.
-        const TControl_Panel::DrawnView drawn = *Control_Panel->LastDrawn();
-        const core::WorldWindow window{drawn.x1, drawn.x2, drawn.y1,
-                                       core::UpperY(drawn.x1, drawn.x2, drawn.y1, 500, 505)};
+        core::ShownView window = *Control_Panel->Model().Drawn();
+        window.y2 = core::UpperY(window.x1, window.x2, window.y1, 500, 505);
         const std::optional<core::WindowTexts> next =
             core::Zoomed(window, c.notches, c.at.x(), c.at.y(), 500, 505);
         ASSERT_TRUE(next);

@@ -411,9 +411,9 @@ TEST_F(ViewerActionsTest, VisibilityChoiceRedrawsInThatView)
         ASSERT_NE(chosen, nullptr) << text;
         chosen->trigger();
         EXPECT_TRUE(chosen->isChecked()) << text;
-        EXPECT_EQ(Control_Panel->Options.visibility, visibility) << text;
+        EXPECT_EQ(Control_Panel->Model().Options().visibility, visibility) << text;
         core::OwnedPicture expected(core::kPictureWidth, core::kPictureHeight);
-        EXPECT_EQ(core::DrawAsTyped(expected, Control_Panel->Texts(), Control_Panel->Options), "");
+        EXPECT_EQ(core::DrawAsTyped(expected, Control_Panel->Texts(), Control_Panel->Model().Options()), "");
         const tk::TBitmap& shown = Draw3D->Image->Picture().Bitmap();
         for (int row = 0; row < core::kPictureHeight; ++row)
             ASSERT_EQ(
