@@ -350,19 +350,20 @@ void PanelModel::DrawSurface(ViewAngles angles)
     drawn_->y2 = picture_.Y2;
 }
 
-std::string DrawAsTyped(Plotter& picture, const Inputs& inputs, const DrawingOptions& options,
-                        ShownView* shown)
+std::string StartAsTyped(PanelModel& model, const Inputs& inputs)
+{
+    // An error in leaving the fields is followed by "Start"'s own report
+    // (which reads them again), or by none; "Start" is the last word.
+    (void)model.Load(inputs);
+    return std::string(model.Start().report);
+}
+
+std::string DrawAsTyped(Plotter& picture, const Inputs& inputs, const DrawingOptions& options)
 {
     picture.ClearImage(255, 255, 255);
     PanelModel model(picture);
     model.UseOptions(options);
-    // An error in leaving the fields is followed by "Start"'s own report
-    // (which reads them again), or by none; "Start" is the last word.
-    (void)model.Load(inputs);
-    std::string report(model.Start().report);
-    if (shown && model.Drawn())
-        *shown = *model.Drawn();
-    return report;
+    return StartAsTyped(model, inputs);
 }
 
 } // namespace core

@@ -54,6 +54,8 @@ public:
     // size until told.
     void SetClientSize(int width, int height);
 
+    // The picture it draws into, and the mapping of its last drawing.
+    Plotter& Picture() const { return picture_; }
     const std::string& Text(Field field) const;
     Inputs Texts() const;
     const DrawingOptions& Options() const { return options_; }
@@ -154,9 +156,9 @@ private:
 // The command line's face: what the windows show after `inputs` were given
 // as a user gives them (loaded, then "Start").  The picture (of
 // kPictureWidth x kPictureHeight) is left as the drawing or its error left
-// it; returns the report, or an empty string, and the view drawn in `shown`
-// when asked.
-std::string DrawAsTyped(Plotter& picture, const Inputs& inputs, const DrawingOptions& options,
-                        ShownView* shown = nullptr);
+// it; returns the report, or an empty string.
+std::string DrawAsTyped(Plotter& picture, const Inputs& inputs, const DrawingOptions& options);
+// The same on a model of the front's own.
+std::string StartAsTyped(PanelModel& model, const Inputs& inputs);
 
 } // namespace core

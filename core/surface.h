@@ -2,6 +2,9 @@
 // The Coons patch and its drawing: the four border curves, the corner
 // points, the border points of the mesh point being built, the curve buffer,
 // the mesh point, and the steps that draw the surface into a plotter.
+#include <optional>
+#include <string_view>
+
 #include "bitmap.h"
 #include "geometry.h"
 #include "runtime/extended.h"
@@ -72,6 +75,26 @@ inline constexpr DrawingPath kDefaultDrawingPath = DrawingPath::Fast;
 // (see-through, the wireframe as it is), or those it hides drawn dashed or
 // left out, with the surface's outline added (see visibility.h).
 enum class Visibility { SeeThrough, HiddenDashed, HiddenRemoved };
+
+// Its names, in the order of the enumeration: the word that --visibility
+// and the page's script take, and the text of the view's menu item.
+struct VisibilityName {
+    Visibility visibility;
+    std::string_view word;
+    std::string_view menuText;
+};
+inline constexpr VisibilityName kVisibilityNames[] = {
+    {Visibility::SeeThrough, "see-through", "See-through"},
+    {Visibility::HiddenDashed, "hidden-dashed", "Hidden dashed"},
+    {Visibility::HiddenRemoved, "hidden-removed", "Hidden removed"},
+};
+inline std::optional<Visibility> VisibilityNamed(std::string_view word)
+{
+    for (const VisibilityName& name : kVisibilityNames)
+        if (name.word == word)
+            return name.visibility;
+    return std::nullopt;
+}
 
 // How a drawing is made.  The path changes no pixel; the visibility does.
 struct DrawingOptions {

@@ -39,31 +39,75 @@ enum class Id {
     Count
 };
 
+// A design value as the help states it.
+std::string Design(std::string_view text) { return " (default " + std::string(text) + ")"; }
+std::string NamesWith(bool PictureFormatRow::*flag, std::string_view conjunction);
+
+// The options in the order the help lists them.  A short name comes just
+// before its long one and has no help of its own: the help lists them on
+// one line ("-h, --help").
 struct Option {
     std::string_view name;
     Id id;
     bool takesValue;
+    // The value's name in the help ("FILE"), and the help's description.
+    const char* value;
+    std::string (*help)();
 };
 
 constexpr std::array<Option, 18> kOptions{{
-    {"--render", Id::Render, true},
-    {"--scale", Id::Scale, true},
-    {"--axes", Id::Axes, false},
-    {"--turntable", Id::Turntable, true},
-    {"--from", Id::From, true},
-    {"--to", Id::To, true},
-    {"--step", Id::Step, true},
-    {"--delay", Id::Delay, true},
-    {"--visibility", Id::Visibility, true},
-    {"--x1", Id::X1, true},
-    {"--x2", Id::X2, true},
-    {"--y1", Id::Y1, true},
-    {"--alfa", Id::Alfa, true},
-    {"--beta", Id::Beta, true},
-    {"--help", Id::Help, false},
-    {"-h", Id::Help, false},
-    {"--version", Id::Version, false},
-    {"-v", Id::Version, false},
+    {"--render", Id::Render, true, "FILE",
+     [] {
+         return "write the picture, " + std::to_string(core::kPictureWidth) + " x " +
+                std::to_string(core::kPictureHeight) +
+                " pixels, to FILE: " + FormatNames(PictureKind::Raster) +
+                " by the suffix, or as vector paths, " + FormatNames(PictureKind::Vector) +
+                "; '-' writes PNG to standard output";
+     }},
+    {"--x1", Id::X1, true, "TEXT",
+     [] { return "the text typed into the left x field" + Design(core::Inputs{}.x1); }},
+    {"--x2", Id::X2, true, "TEXT",
+     [] { return "the text typed into the right x field" + Design(core::Inputs{}.x2); }},
+    {"--y1", Id::Y1, true, "TEXT",
+     [] { return "the text typed into the y field" + Design(core::Inputs{}.y1); }},
+    {"--alfa", Id::Alfa, true, "TEXT",
+     [] { return "the text typed into the horizontal angle" + Design(core::Inputs{}.alfa); }},
+    {"--beta", Id::Beta, true, "TEXT",
+     [] { return "the text typed into the vertical angle" + Design(core::Inputs{}.beta); }},
+    {"--scale", Id::Scale, true, "N",
+     [] {
+         return "a " + NamesWith(&PictureFormatRow::scales, "or") +
+                " picture enlarged N times (1 to 8), each pixel an N x N block";
+     }},
+    {"--axes", Id::Axes, false, nullptr,
+     [] {
+         return "draw the images of the axes over a " + NamesWith(&PictureFormatRow::axes, "or") +
+                " picture, with their foreshortening ratios and the angles between them";
+     }},
+    {"--visibility", Id::Visibility, true, "V",
+     [] {
+         const auto& names = core::kVisibilityNames;
+         return std::string(names[0].word) + " (default): the whole wireframe; " +
+                std::string(names[1].word) + ": what the surface hides dashed, and its outline drawn; " +
+                std::string(names[2].word) + ": what it hides left out, and its outline drawn";
+     }},
+    {"--turntable", Id::Turntable, true, "FILE",
+     [] {
+         return "write an animated " + FormatNames(PictureKind::Animation) +
+                ", one frame per horizontal angle, each the picture --render draws for it; a frame whose "
+                "angle gives an error is left out and named";
+     }},
+    {"--from", Id::From, true, "A",
+     [] { return std::string("the turntable's first horizontal angle (default 1)"); }},
+    {"--to", Id::To, true, "B", [] { return std::string("its last horizontal angle (default 89)"); }},
+    {"--step", Id::Step, true, "S",
+     [] { return std::string("the step between its angles, not 0 (default 1)"); }},
+    {"--delay", Id::Delay, true, "MS",
+     [] { return std::string("how long each frame shows, in milliseconds (default 100)"); }},
+    {"-h", Id::Help, false, nullptr, nullptr},
+    {"--help", Id::Help, false, nullptr, [] { return std::string("print this help and exit"); }},
+    {"-v", Id::Version, false, nullptr, nullptr},
+    {"--version", Id::Version, false, nullptr, [] { return std::string("print the version and exit"); }},
 }};
 
 // Qt's own options, which QApplication takes from the command line when the
@@ -201,12 +245,6 @@ std::string NamesWith(bool PictureFormatRow::*flag, std::string_view conjunction
     return FormatNames([flag](const PictureFormatRow& row) { return row.*flag; }, conjunction);
 }
 
-constexpr std::pair<std::string_view, core::Visibility> kVisibilityNames[] = {
-    {"see-through", core::Visibility::SeeThrough},
-    {"hidden-dashed", core::Visibility::HiddenDashed},
-    {"hidden-removed", core::Visibility::HiddenRemoved},
-};
-
 // What the words of the line say, before the rules on how options combine.
 struct Words {
     CommandLine line;
@@ -264,13 +302,13 @@ std::optional<std::string> Store(Id id, std::string_view name, std::string value
         c.beta = std::move(value);
         return std::nullopt;
     case Id::Visibility:
-        for (const auto& [text, visibility] : kVisibilityNames)
-            if (value == text) {
-                c.visibility = visibility;
-                return std::nullopt;
-            }
-        return "option " + Quoted(name) + " takes see-through, hidden-dashed or hidden-removed, not " +
-               Quoted(value);
+        if (const auto visibility = core::VisibilityNamed(value)) {
+            c.visibility = *visibility;
+            return std::nullopt;
+        }
+        return "option " + Quoted(name) + " takes " + std::string(core::kVisibilityNames[0].word) + ", " +
+               std::string(core::kVisibilityNames[1].word) + " or " +
+               std::string(core::kVisibilityNames[2].word) + ", not " + Quoted(value);
     default:
         return std::nullopt;
     }
@@ -434,13 +472,19 @@ std::string OptionLines(std::string_view words, std::string_view description)
 // "Options:", "Exit status:" and "Examples:" become its sections.
 std::string BuildHelp()
 {
-    const std::string rasters = FormatNames(PictureKind::Raster);
-    const std::string vectors = FormatNames(PictureKind::Vector);
-    const std::string animated = FormatNames(PictureKind::Animation);
-    const std::string size =
-        std::to_string(core::kPictureWidth) + " x " + std::to_string(core::kPictureHeight);
-    const auto design = [](std::string_view text) { return " (default " + std::string(text) + ")"; };
-    const core::Inputs inputs;
+    std::string options;
+    std::string shortName;
+    for (const Option& o : kOptions) {
+        if (!o.help) {
+            shortName = std::string(o.name) + ", ";
+            continue;
+        }
+        std::string words = shortName + std::string(o.name);
+        if (o.value)
+            words += std::string(" ") + o.value;
+        options += OptionLines(words, o.help());
+        shortName.clear();
+    }
     return "Usage: " PALVORAN_SYNOPSIS "\n"
            "\n"
            "Draws a Coons surface, the bilinearly blended patch spanned by four border\n"
@@ -449,32 +493,7 @@ std::string BuildHelp()
            "picture without a display and writes it to a file.\n"
            "\n"
            "Options:\n" +
-           OptionLines("--render FILE", "write the picture, " + size + " pixels, to FILE: " + rasters +
-                                            " by the suffix, or as vector paths, " + vectors +
-                                            "; '-' writes PNG to standard output") +
-           OptionLines("--x1 TEXT", "the text typed into the left x field" + design(inputs.x1)) +
-           OptionLines("--x2 TEXT", "the text typed into the right x field" + design(inputs.x2)) +
-           OptionLines("--y1 TEXT", "the text typed into the y field" + design(inputs.y1)) +
-           OptionLines("--alfa TEXT", "the text typed into the horizontal angle" + design(inputs.alfa)) +
-           OptionLines("--beta TEXT", "the text typed into the vertical angle" + design(inputs.beta)) +
-           OptionLines("--scale N", "a " + NamesWith(&PictureFormatRow::scales, "or") +
-                                        " picture enlarged N times (1 to 8), each pixel an N x N block") +
-           OptionLines("--axes",
-                       "draw the images of the axes over a " + NamesWith(&PictureFormatRow::axes, "or") +
-                           " picture, with their foreshortening ratios and the angles between them") +
-           OptionLines("--visibility V", "see-through (default): the whole wireframe; hidden-dashed: what "
-                                         "the surface hides dashed, and its outline drawn; "
-                                         "hidden-removed: what it hides left out, and its outline drawn") +
-           OptionLines("--turntable FILE", "write an animated " + animated +
-                                               ", one frame per horizontal angle, each the picture --render "
-                                               "draws for it; a frame whose angle gives an error is left out "
-                                               "and named") +
-           OptionLines("--from A", "the turntable's first horizontal angle (default 1)") +
-           OptionLines("--to B", "its last horizontal angle (default 89)") +
-           OptionLines("--step S", "the step between its angles, not 0 (default 1)") +
-           OptionLines("--delay MS", "how long each frame shows, in milliseconds (default 100)") +
-           OptionLines("-h, --help", "print this help and exit") +
-           OptionLines("-v, --version", "print the version and exit") +
+           options +
            "\n"
            "The input options go with --render or --turntable (--alfa with --render\n"
            "only).  A value is given as '--x1 VALUE' or '--x1=VALUE'; one that begins\n"

@@ -60,7 +60,7 @@ int Turntable(const CommandLine& request)
     CommandLine frame = request;
     const auto draw = [&frame](std::int64_t angle) {
         frame.alfa = std::to_string(angle);
-        return DrawRequest(frame, nullptr, core::DrawingOptions{core::kDefaultDrawingPath, frame.visibility});
+        return DrawRequest(frame, core::DrawingOptions{core::kDefaultDrawingPath, frame.visibility});
     };
 
     // The file is opened first, so that a target that cannot be written is

@@ -5,11 +5,7 @@
 #include <exception>
 #include <new>
 
-#include "core/surface.h"
-#include "pictures/axes_figure.h"
-#include "pictures/axes_picture.h"
-#include "pictures/vector_picture.h"
-#include "runtime/number_text.h"
+#include "pictures/shown_picture.h"
 
 namespace web {
 
@@ -125,12 +121,9 @@ const std::vector<std::uint8_t>& PagePanel::Rgba(bool axes)
 {
     const core::TBitmap* bitmap = &picture_.Bitmap();
     core::TBitmap withAxes;
-    // Over a copy: the figure is never drawn into the picture itself, and
-    // never over a picture that an error cut short.  It states the view the
-    // picture was drawn with, as the windows' figure does.
-    if (axes && model_.Drawn() && model_.Complete()) {
-        core::Enlarge(*bitmap, 1, withAxes);
-        DrawAxes(withAxes, AxesFigureOf(picture_, model_.Drawn()));
+    // Over a copy: the figure is never drawn into the picture itself.
+    if (axes) {
+        ShownRaster(model_, axes, 1, withAxes);
         bitmap = &withAxes;
     }
     const int width = bitmap->Width();
@@ -152,18 +145,9 @@ const std::vector<std::uint8_t>& PagePanel::Rgba(bool axes)
 
 std::optional<std::string> PagePanel::Svg(bool axes) const
 {
-    // Before any drawing the picture is white: a page with no path.
-    if (!model_.Drawn())
-        return SvgText(VectorPicture{core::kPictureWidth, core::kPictureHeight, {}});
-    if (!model_.ShowsDrawingOfInputs())
-        return std::nullopt;
-    std::optional<VectorPicture> picture =
-        RedrawnVectorPicture(*model_.Drawn(), core::kPictureWidth, core::kPictureHeight);
+    const std::optional<VectorPicture> picture = ShownVector(model_, axes);
     if (!picture)
         return std::nullopt;
-    // The figure the view shows over the picture, as the windows save it.
-    if (axes)
-        AddAxesPaths(*picture, AxesFigureOf(picture_, model_.Drawn()));
     return SvgText(*picture);
 }
 

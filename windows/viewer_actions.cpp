@@ -34,6 +34,8 @@
 #include "pictures/axes_picture.h"
 #include "pictures/picture_file.h"
 #include "pictures/quoted.h"
+#include "pictures/shown_file.h"
+#include "pictures/shown_picture.h"
 #include "runtime/float_error.h"
 #include "runtime/number_text.h"
 #include "toolkit/application.h"
@@ -170,14 +172,10 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
     showAxes_->setCheckable(true);
     connect(showAxes_, &QAction::toggled, this, [this](bool shown) { ShowAxes(shown); });
     auto* visibilityGroup = new QActionGroup(this);
-    const std::pair<const char*, core::Visibility> visibilities[] = {
-        {"See-through", core::Visibility::SeeThrough},
-        {"Hidden dashed", core::Visibility::HiddenDashed},
-        {"Hidden removed", core::Visibility::HiddenRemoved},
-    };
     for (int k = 0; k < 3; ++k) {
-        const auto [text, visibility] = visibilities[k];
-        visibility_[k] = visibilityGroup->addAction(text);
+        const core::Visibility visibility = core::kVisibilityNames[k].visibility;
+        visibility_[k] = visibilityGroup->addAction(QString::fromUtf8(
+            core::kVisibilityNames[k].menuText.data(), core::kVisibilityNames[k].menuText.size()));
         visibility_[k]->setCheckable(true);
         visibility_[k]->setChecked(panel_.Model().Options().visibility == visibility);
         connect(visibility_[k], &QAction::triggered, this,
@@ -250,27 +248,7 @@ void ViewerActions::SavePictureAs()
     // into the event loop.
     tk::Application->Guard([this, &files, scale] {
         const std::string path = QFile::encodeName(files.first()).toStdString();
-        const std::optional<PictureFormat> format = PictureFormatOf(path);
-        std::string failure;
-        if (format && IsVector(*format)) {
-            const std::optional<VectorPicture> vector = ShownVectorPicture();
-            if (!vector)
-                failure =
-                    "cannot write " + Quoted(path) +
-                    ": the picture shown is not the whole drawing of the inputs (press Start, then save)";
-            else
-                failure = SaveBytes(RowOf(*format).vectorEncoder(*vector), path);
-        } else if (scale > 1) {
-            tk::TBitmap shown;
-            ShownPicture(shown);
-            tk::TBitmap enlarged;
-            core::Enlarge(shown, scale, enlarged);
-            failure = SavePicture(enlarged, path);
-        } else {
-            tk::TBitmap shown;
-            ShownPicture(shown);
-            failure = SavePicture(shown, path);
-        }
+        const std::string failure = WriteShown(panel_.Model(), path, scale, AxesShown());
         if (!failure.empty())
             throw std::runtime_error(failure);
         saveFolder_ = QFileInfo(files.first()).absolutePath();
@@ -285,19 +263,7 @@ void ViewerActions::CopyPicture()
 
 std::optional<VectorPicture> ViewerActions::ShownVectorPicture()
 {
-    // Before any drawing the picture is white: a page with no path.
-    const core::PanelModel& model = panel_.Model();
-    if (!model.Drawn())
-        return VectorPicture{view_.ImageWidth(), view_.ImageHeight(), {}};
-    if (!model.ShowsDrawingOfInputs())
-        return std::nullopt;
-    std::optional<VectorPicture> picture =
-        RedrawnVectorPicture(*model.Drawn(), view_.ImageWidth(), view_.ImageHeight());
-    if (!picture)
-        return std::nullopt;
-    if (const std::optional<AxesFigure> figure = ShownAxes())
-        AddAxesPaths(*picture, *figure);
-    return picture;
+    return ShownVector(panel_.Model(), AxesShown());
 }
 
 void ViewerActions::Print()
@@ -368,20 +334,12 @@ bool ViewerActions::AxesShown() const { return panel_.Model().AxesShown(); }
 
 std::optional<AxesFigure> ViewerActions::ShownAxes() const
 {
-    const core::PanelModel& model = panel_.Model();
-    if (!AxesShown() || !model.Drawn() || !model.Complete())
-        return std::nullopt;
-    const AxesFigure figure = AxesFigureOf(view_, model.Drawn());
-    if (!figure.valid)
-        return std::nullopt;
-    return figure;
+    return ShownAxesFigure(panel_.Model(), AxesShown());
 }
 
 void ViewerActions::ShownPicture(tk::TBitmap& shown) const
 {
-    core::Enlarge(view_.Image->Picture().Bitmap(), 1, shown);
-    if (const std::optional<AxesFigure> figure = ShownAxes())
-        DrawAxes(shown, *figure);
+    ShownRaster(panel_.Model(), AxesShown(), 1, shown);
 }
 
 QImage ViewerActions::ShownImage() const
