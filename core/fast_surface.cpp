@@ -1,165 +1,40 @@
-// The fast path's drawing: the pixels of every sample point at once, the
-// mesh and the borders written from them and the pixel tables, and the
-// fields, globals and pen left as the exact steps leave them.
+// The fast path's drawing: the mesh and the borders written from the
+// sample points' pixels and the pixel tables, and the fields, globals and
+// pen left as the exact steps leave them.
 #include "fast_surface.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <iterator>
 #include <new>
 
+#include "fast_counters.h"
 #include "fast_patterns.h"
 #include "plotter.h"
 #include "runtime/float_error.h"
+#include "sample_pixels.h"
 #include "surface.h"
 #include "surface_cache.h"
 
 namespace core {
 
+namespace fast::detail {
+
+FastPathCounters counters;
+
+} // namespace fast::detail
+
 using namespace fast::detail;
 
 namespace {
-
-FastPathCounters counters;
 
 constexpr int kPerCurve = SurfaceSamples::kPerCurve;
 constexpr int kMeshPoints = SurfaceSamples::kMeshPoints;
 constexpr int kPoints = SurfaceSamples::kPoints;
 
-} // namespace
-
-// The pixels of every point at once
-namespace fast {
-
-namespace {
-
-// One axis of the mapping: coefficients of the projection, then the scale
-// and offset that turn the projected value into a pixel coordinate.
-struct AxisMap {
-    double a1, a2, a3;
-    double scale, offset;
-    double bound;
-    // Above every |estimate| of the points.
-    double largest;
-};
-
-struct Pixels {
-    alignas(64) std::int32_t column[kPoints];
-    alignas(64) std::int32_t row[kPoints];
-    // Positive when both coordinates of the point are settled.
-    alignas(64) double margin[kPoints];
-};
-
+// Every sample point's pixel in the redraw being drawn.
 Pixels pixelsOf;
 
-inline std::int64_t Bits(double d)
-{
-    std::int64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return b;
-}
-
-// The same decisions as SettledPixel for every point, written without
-// branches or library calls so that the compiler can vectorise the loop,
-// for mappings under which no estimate can leave the range limit (checked
-// by the caller).  A coordinate is taken from the bits of r + 1.5 * 2^52,
-// which hold the nearest integer to r for |r| < 2^51.  The margin is
-// positive when both coordinates of the point are more than their bound
-// from a half; (0.5 - bound) - |r - nearest| rounds twice more than the
-// decision in SettledPixel, by less than 2^-54 each time, which the 2^-50
-// in the bound covers.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void EstimateAll(const SurfaceSamples& s, const AxisMap& cx, const AxisMap& cy, Pixels& out)
-{
-    const std::int64_t base = Bits(kShift);
-    const double halfX = 0.5 - cx.bound;
-    const double halfY = 0.5 - cy.bound;
-    for (int k = 0; k < kPoints; ++k) {
-        const double px = s.x[k];
-        const double py = s.y[k];
-        const double pz = s.z[k];
-        const double rx = PixelEstimate(cx.a1, cx.a2, cx.a3, cx.scale, cx.offset, px, py, pz);
-        const double ry = PixelEstimate(cy.a1, cy.a2, cy.a3, cy.scale, cy.offset, px, py, pz);
-        const double sx = rx + kShift;
-        const double sy = ry + kShift;
-        const double mx = halfX - std::fabs(rx - (sx - kShift));
-        const double my = halfY - std::fabs(ry - (sy - kShift));
-        out.margin[k] = mx < my ? mx : my;
-        out.column[k] = static_cast<std::int32_t>(Bits(sx) - base);
-        out.row[k] = static_cast<std::int32_t>(Bits(sy) - base);
-    }
-}
-
-AxisMap MapOf(double a1, double a2, double a3, double scale, double offset, const double maxAbs[3])
-{
-    AxisMap m{a1, a2, a3, scale, offset, 0, 0};
-    const double sumMax = std::fabs(a1) * maxAbs[0] + std::fabs(a2) * maxAbs[1] + std::fabs(a3) * maxAbs[2];
-    // Beyond 2^1000 a projection might overflow a double: nothing is
-    // settled then (the bound is made infinite).
-    m.bound = sumMax < 0x1p1000 ? PixelBound(scale, offset, sumMax) : HUGE_VAL;
-    // |estimate| <= (1 + 2u)(|scale| |X'| + |offset|) + 2^-1074 and
-    // |X'| <= 1.002 sumMax + 2^-1071 (steps 3 and 4 of the derivation in
-    // fast_rounding.cpp).
-    m.largest = 1.01 * (std::fabs(scale) * sumMax + std::fabs(offset)) + 1;
-    return m;
-}
-
-// The pixels of every point, as Project, PixelX and PixelY give them.  Throws
-// what they throw.
-void PixelsOfAll(const Plotter& d, const SurfaceSamples& s, Pixels& out)
-{
-    const AxisMap cx = MapOf(d.AxisX.x, d.AxisY.x, d.AxisZ.x, d.ScaleX, d.OffsetX, s.maxAbs);
-    const AxisMap cy = MapOf(d.AxisX.y, d.AxisY.y, d.AxisZ.y, -d.ScaleY, d.OffsetY, s.maxAbs);
-    // Past a quarter of a pixel the estimates would settle little; all of it
-    // goes the exact way then.
-    if (!(cx.bound < 0.25 && cy.bound < 0.25)) {
-        std::fill(std::begin(out.margin), std::end(out.margin), -1.0);
-    } else if (cx.largest <= kRangeLimit && cy.largest <= kRangeLimit) {
-        EstimateAll(s, cx, cy, out);
-    } else {
-        // Some points may lie too far out: each coordinate is checked.
-        for (int k = 0; k < kPoints; ++k) {
-            const double px = s.x[k];
-            const double py = s.y[k];
-            const double pz = s.z[k];
-            const bool settled =
-                SettledPixel(PixelEstimate(cx.a1, cx.a2, cx.a3, cx.scale, cx.offset, px, py, pz), cx.bound,
-                             out.column[k]) &&
-                SettledPixel(PixelEstimate(cy.a1, cy.a2, cy.a3, cy.scale, cy.offset, px, py, pz), cy.bound,
-                             out.row[k]);
-            out.margin[k] = settled ? 1.0 : -1.0;
-        }
-    }
-    for (int k = 0; k < kPoints; ++k) {
-        if (out.margin[k] > 0) [[likely]]
-            continue;
-        const double px = s.x[k];
-        const double py = s.y[k];
-        const double pz = s.z[k];
-        std::int32_t unused;
-        counters.exactCoordinates +=
-            !SettledPixel(PixelEstimate(cx.a1, cx.a2, cx.a3, cx.scale, cx.offset, px, py, pz), cx.bound,
-                          unused) +
-            !SettledPixel(PixelEstimate(cy.a1, cy.a2, cy.a3, cy.scale, cy.offset, px, py, pz), cy.bound,
-                          unused);
-        Point2D projected;
-        d.Project(Point3D{px, py, pz}, projected);
-        out.column[k] = d.PixelX(projected.x);
-        out.row[k] = d.PixelY(projected.y);
-    }
-}
-
-} // namespace
-
-} // namespace fast
-
-namespace {
-
-void DrawMeshFromPixels(std::uint8_t* bits, std::size_t stride, int width, int height, const fast::Pixels& px)
+void DrawMeshFromPixels(std::uint8_t* bits, std::size_t stride, int width, int height, const Pixels& px)
 {
     const MeshTable& table = MeshPatterns(stride);
     // Which points lie inside, and the address of each.
@@ -203,22 +78,6 @@ void DrawMeshFromPixels(std::uint8_t* bits, std::size_t stride, int width, int h
 
 const FastPathCounters& FastCounters() { return counters; }
 
-void SamplePixels(const Plotter& d, const SurfaceSamples& s, std::int32_t* column, std::int32_t* row)
-{
-    if (FastPathCertified()) {
-        fast::PixelsOfAll(d, s, fast::pixelsOf);
-        std::copy(std::begin(fast::pixelsOf.column), std::end(fast::pixelsOf.column), column);
-        std::copy(std::begin(fast::pixelsOf.row), std::end(fast::pixelsOf.row), row);
-        return;
-    }
-    for (int k = 0; k < kPoints; ++k) {
-        Point2D projected;
-        d.Project(Point3D{s.x[k], s.y[k], s.z[k]}, projected);
-        column[k] = d.PixelX(projected.x);
-        row[k] = d.PixelY(projected.y);
-    }
-}
-
 void LeaveAsDrawn(Plotter& d, const SurfaceSamples& s, PixelPoint last)
 {
     TCanvas& canvas = d.Bitmap().Canvas();
@@ -261,7 +120,7 @@ namespace {
 // Every pixel written lies between two points' pixels, or within the pen's
 // half width of a border segment: the box of all points, widened by the
 // pen, holds them.  64 bits: a point's pixel may be anywhere in 32 bits.
-PixelBox WrittenBox(const fast::Pixels& px, int width, int height)
+PixelBox WrittenBox(const Pixels& px, int width, int height)
 {
     std::int32_t left = px.column[0], right = px.column[0], top = px.row[0], bottom = px.row[0];
     for (int k = 1; k < kPoints; ++k) {
@@ -302,7 +161,7 @@ bool DrawMeshAndBordersFast(Plotter& d, PixelBox* written)
         if (samples) {
             MeshPatterns(stride);
             PenPatterns(stride);
-            fast::PixelsOfAll(d, *samples, fast::pixelsOf);
+            PixelsOfAll(d, *samples, pixelsOf);
         }
     } catch (const rt::FloatError&) {
         samples = nullptr;
@@ -313,7 +172,7 @@ bool DrawMeshAndBordersFast(Plotter& d, PixelBox* written)
         ++counters.declined;
         return false;
     }
-    const fast::Pixels& px = fast::pixelsOf;
+    const Pixels& px = pixelsOf;
     const SurfaceSamples& s = *samples;
 
     // From here on nothing raises.

@@ -35,11 +35,6 @@ bool DrawMeshAndBordersFast(Plotter& d, PixelBox* written = nullptr);
 
 struct SurfaceSamples;
 
-// The pixel of every sample point, in the samples' order, as Project,
-// PixelX and PixelY give it: from the estimates where FastPathCertified
-// allows, by the exact routines otherwise.  Throws what they throw.
-void SamplePixels(const Plotter& d, const SurfaceSamples& s, std::int32_t* column, std::int32_t* row);
-
 // U, V, DU, DV, the border point globals, CurvePoints and the pen (its
 // position at `last`, the end of the last border segment) as the drawing
 // of the mesh and the borders leaves them.

@@ -13,6 +13,7 @@
 #include "fixed_point.h"
 #include "plotter.h"
 #include "runtime/float_error.h"
+#include "sample_pixels.h"
 #include "surface_cache.h"
 #include "visibility_scene.h"
 
