@@ -38,10 +38,10 @@
 #include <vector>
 
 #include "bench/floor.h"
-#include "core/fast_surface.h"
 #include "core/inputs.h"
 #include "core/plotter.h"
 #include "core/raster_walk.h"
+#include "core/sample_pixels.h"
 #include "core/surface.h"
 #include "core/surface_cache.h"
 #include "core/visibility.h"

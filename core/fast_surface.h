@@ -11,6 +11,7 @@
 // order of its segments, and a pen segment near the bitmap's edge is drawn
 // by the pen, which clips it.
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,11 +34,6 @@ class Plotter;
 bool DrawMeshAndBordersFast(Plotter& d, PixelBox* written = nullptr);
 
 struct SurfaceSamples;
-
-// The pixel of every sample point, in the samples' order, as Project,
-// PixelX and PixelY give it: from the estimates where FastPathCertified
-// allows, by the exact routines otherwise.  Throws what they throw.
-void SamplePixels(const Plotter& d, const SurfaceSamples& s, std::int32_t* column, std::int32_t* row);
 
 // U, V, DU, DV, the border point globals, CurvePoints and the pen (its
 // position at `last`, the end of the last border segment) as the drawing
@@ -85,7 +81,7 @@ namespace fast {
 // A bound on the distance between the double estimate of a pixel
 // coordinate, fl(scale * fl(dot) + offset), and the extended value the
 // exact routines round, for points whose sum of |coefficient * coordinate|
-// is at most sumMax.  (Derivation in fast_surface.cpp.)
+// is at most sumMax.  (Derivation in fast_rounding.cpp.)
 double PixelBound(double scale, double offset, double sumMax);
 
 // The double estimate of a pixel coordinate: the projection of p onto one
@@ -97,10 +93,25 @@ inline double PixelEstimate(double a1, double a2, double a3, double scale, doubl
     return scale * ((a1 * px + a2 * py) + a3 * pz) + offset;
 }
 
+// Adding and then taking away kShift rounds a double below 2^51 in
+// magnitude to the nearest integer, a half to the even one.
+inline constexpr double kShift = 0x1.8p52;
+// Estimates beyond this are never settled: far inside the 32-bit range.
+inline constexpr double kRangeLimit = 0x1p30;
+
 // The pixel the exact rounding gives for an estimate within `bound` of
 // the exact value, or false when the bound cannot settle it (too close to
 // a half, or too far out for the 32-bit range).
-bool SettledPixel(double estimate, double bound, std::int32_t& pixel);
+inline bool SettledPixel(double estimate, double bound, std::int32_t& pixel)
+{
+    if (!(std::fabs(estimate) <= kRangeLimit))
+        return false;
+    const double r = (estimate + kShift) - kShift;
+    if (!(0.5 - std::fabs(estimate - r) > bound))
+        return false;
+    pixel = static_cast<std::int32_t>(r);
+    return true;
+}
 
 // The largest |dx| and |dy| of a mesh segment written from the small
 // patterns, from the middle ones, from the large ones, and of a pen
