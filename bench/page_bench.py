@@ -82,7 +82,7 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         driver = pd.start_browser(os.path.join(work, "chromium"))
         try:
-            page = pd.Page(driver, "file://" + os.path.abspath(args.page))
+            page = pd.Page(driver, "file://" + os.path.abspath(args.page) + "?probe")
             first = [page.open() for _ in range(7)]
             native_wall, native_cpu, single, batched, drawing = [], [], [], [], []
             for _ in range(args.rounds):

@@ -14,9 +14,11 @@
   let image = null; // the picture's bytes in the module's memory
   let showAxes = false;
   let dragging = false;
+  let panning = false; // Shift held as the drag began: it moves the picture
+  let wheelRest = 0; // wheel movement short of a whole notch
   let lastX = 0, lastY = 0;
   const shown = []; // every report shown, for whoever drives the page
-  const held = []; // memory taken by exhaustMemory
+  const held = []; // memory taken by the probe's exhaustMemory
 
   const OUT_OF_MEMORY = "Out of memory.";
   // Texts in and out of the module's memory; null when there was no
@@ -85,6 +87,18 @@
     }
     showTexts();
     if (message) showReport(message, focused);
+  }
+
+  // A step of the view: refused, it changes nothing and says so by a
+  // short shake of the picture (the page has no bell).
+  let refusals = 0;
+  function step(body) {
+    body();
+    if (m._pv_refused()) {
+      ++refusals;
+      canvas.animate([{ transform: "translateX(0)" }, { transform: "translateX(4px)" }, { transform: "translateX(0)" }], 120);
+    }
+    settle();
   }
 
   let focusAfterReport = null;
@@ -222,6 +236,7 @@
     canvas.focus();
     canvas.setPointerCapture(event.pointerId);
     dragging = true;
+    panning = event.shiftKey;
     [lastX, lastY] = pictureAt(event);
   });
   canvas.addEventListener("pointermove", (event) => {
@@ -231,9 +246,22 @@
     lastX = x;
     lastY = y;
     if (dx === 0 && dy === 0) return;
-    m._pv_turn(dx, dy);
+    if (panning) m._pv_pan(dx, dy);
+    else m._pv_turn(dx, dy);
     settle();
   });
+  // The wheel zooms about the pixel under the pointer, a notch (100 CSS
+  // pixels of scrolling, or 3 lines) at a time; away from the user zooms in.
+  canvas.addEventListener("wheel", (event) => {
+    event.preventDefault();
+    const perNotch = event.deltaMode === WheelEvent.DOM_DELTA_LINE ? 3 : event.deltaMode === WheelEvent.DOM_DELTA_PAGE ? 1 : 100;
+    wheelRest -= event.deltaY / perNotch;
+    const notches = Math.trunc(wheelRest);
+    if (notches === 0) return;
+    wheelRest -= notches;
+    const [x, y] = pictureAt(event);
+    step(() => m._pv_zoom(notches, x, y));
+  }, { passive: false });
   const endDrag = () => { dragging = false; };
   canvas.addEventListener("pointerup", endDrag);
   canvas.addEventListener("pointercancel", endDrag);
@@ -267,6 +295,7 @@
     if (action === "png") savePng();
     else if (action === "svg") saveSvg();
     else if (action === "copy") copyPicture();
+    else if (action === "reset") step(() => m._pv_reset_view());
     else if (action === "axes") {
       showAxes = !showAxes;
       event.target.setAttribute("aria-checked", String(showAxes));
@@ -278,6 +307,19 @@
         item.setAttribute("aria-checked", String(item === event.target));
       settle();
     }
+  });
+  // The view's keys, as in the windows: Home resets, Ctrl and + or -
+  // zooms about the middle, Shift and an arrow moves the picture.
+  const PAN_STEP = 50;
+  canvas.addEventListener("keydown", (event) => {
+    const pans = { ArrowLeft: [-PAN_STEP, 0], ArrowRight: [PAN_STEP, 0], ArrowUp: [0, -PAN_STEP], ArrowDown: [0, PAN_STEP] };
+    let taken = true;
+    if (event.key === "Home" && !event.ctrlKey && !event.shiftKey) step(() => m._pv_reset_view());
+    else if ((event.ctrlKey || event.metaKey) && (event.key === "+" || event.key === "=")) step(() => m._pv_zoom(1, canvas.width / 2, canvas.height / 2));
+    else if ((event.ctrlKey || event.metaKey) && event.key === "-") step(() => m._pv_zoom(-1, canvas.width / 2, canvas.height / 2));
+    else if (event.shiftKey && pans[event.key]) step(() => m._pv_pan(...pans[event.key]));
+    else taken = false;
+    if (taken) event.preventDefault();
   });
   canvas.addEventListener("keydown", (event) => {
     if (!(event.ctrlKey || event.metaKey)) return;
@@ -319,9 +361,7 @@
   function saveSvg() {
     const svg = textOf(m._pv_svg(showAxes ? 1 : 0));
     if (svg === null) {
-      showReport(textOf(m._pv_failure()) ||
-                 "cannot write 'palvoran.svg': the picture shown is not the whole drawing of the inputs " +
-                 "(press Start, then save).");
+      showReport(textOf(m._pv_failure()));
       return;
     }
     download(new Blob([svg], { type: "image/svg+xml" }), "palvoran.svg");
@@ -351,58 +391,67 @@
   // For whoever drives or measures the page.
   window.palvoran = {
     reports: shown,
-    // Median milliseconds of `count` redraws at new angles, each timed
-    // alone and in batches of `batch`, as a drag redraws.
-    bench(count, batch) {
-      const single = [], batched = [];
-      let step = 0;
-      const redraw = () => {
-        m._pv_set_angles(1 + (step % 89), 1 + (Math.floor(step / 89) % 89));
-        ++step;
-        paint();
-      };
-      for (let i = 0; i < count; ++i) {
-        const t0 = performance.now();
-        redraw();
-        single.push(performance.now() - t0);
-      }
-      for (let i = 0; i < count / batch; ++i) {
-        const t0 = performance.now();
-        for (let j = 0; j < batch; ++j) redraw();
-        batched.push((performance.now() - t0) / batch);
-      }
-      // The drawing alone, without the canvas.
-      const drawing = [];
-      for (let i = 0; i < count / batch; ++i) {
-        const t0 = performance.now();
-        for (let j = 0; j < batch; ++j, ++step) m._pv_set_angles(1 + (step % 89), 1 + (Math.floor(step / 89) % 89));
-        drawing.push((performance.now() - t0) / batch);
-      }
-      paint();
-      const median = (v) => { v.sort((a, b) => a - b); return v[Math.floor(v.length / 2)]; };
-      showTexts();
-      return { single: median(single), batched: median(batched), drawing: median(drawing), redraws: count * 3,
-               heap: m.HEAPU8.length };
-    },
-    heap: () => m.HEAPU8.length,
-    // Takes every free byte of the module's memory, to show how the page
-    // runs out of it; releaseMemory gives it back.
-    exhaustMemory() {
-      for (let size = 1 << 30; size >= 1;) {
-        const at = m._malloc(size);
-        if (at) held.push(at);
-        else size >>= 1;
-      }
-      return held.length;
-    },
-    releaseMemory() {
-      while (held.length) m._free(held.pop());
-    },
     get redraws() { return redraws; },
     get pendingReports() { return pendingReports; },
+    // How many steps of the view were refused.
+    get refusals() { return refusals; },
     // The report of the last drawing command, empty when it ended well.
     get lastDrawingReport() { return lastDrawingReport; },
   };
+
+  // The measuring and the memory exhaustion, for the benchmark and the
+  // browser stage only: a page opened with "?probe".
+  if (new URLSearchParams(location.search).has("probe")) {
+    Object.assign(window.palvoran, {
+      // Median milliseconds of `count` redraws at new angles, each timed
+      // alone and in batches of `batch`, as a drag redraws.
+      bench(count, batch) {
+        const single = [], batched = [];
+        let step = 0;
+        const redraw = () => {
+          m._pv_set_angles(1 + (step % 89), 1 + (Math.floor(step / 89) % 89));
+          ++step;
+          paint();
+        };
+        for (let i = 0; i < count; ++i) {
+          const t0 = performance.now();
+          redraw();
+          single.push(performance.now() - t0);
+        }
+        for (let i = 0; i < count / batch; ++i) {
+          const t0 = performance.now();
+          for (let j = 0; j < batch; ++j) redraw();
+          batched.push((performance.now() - t0) / batch);
+        }
+        // The drawing alone, without the canvas.
+        const drawing = [];
+        for (let i = 0; i < count / batch; ++i) {
+          const t0 = performance.now();
+          for (let j = 0; j < batch; ++j, ++step) m._pv_set_angles(1 + (step % 89), 1 + (Math.floor(step / 89) % 89));
+          drawing.push((performance.now() - t0) / batch);
+        }
+        paint();
+        const median = (v) => { v.sort((a, b) => a - b); return v[Math.floor(v.length / 2)]; };
+        showTexts();
+        return { single: median(single), batched: median(batched), drawing: median(drawing), redraws: count * 3,
+                 heap: m.HEAPU8.length };
+      },
+      heap: () => m.HEAPU8.length,
+      // Takes every free byte of the module's memory, to show how the page
+      // runs out of it; releaseMemory gives it back.
+      exhaustMemory() {
+        for (let size = 1 << 30; size >= 1;) {
+          const at = m._malloc(size);
+          if (at) held.push(at);
+          else size >>= 1;
+        }
+        return held.length;
+      },
+      releaseMemory() {
+        while (held.length) m._free(held.pop());
+      },
+    });
+  }
 
   PalvoranModule().then((module) => {
     m = module;

@@ -5,9 +5,13 @@
 // pv_failure.
 #include <emscripten/emscripten.h>
 
+#include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "pictures/shown_picture.h"
 #include "web/page_panel.h"
 
 namespace {
@@ -47,13 +51,19 @@ EMSCRIPTEN_KEEPALIVE void pv_step_angle(int field, int direction)
 EMSCRIPTEN_KEEPALIVE void pv_start() { Panel().Start(); }
 EMSCRIPTEN_KEEPALIVE void pv_turn(int dx, int dy) { Panel().Turn(dx, dy); }
 EMSCRIPTEN_KEEPALIVE void pv_set_angles(int alfa, int beta) { Panel().SetAngles(alfa, beta); }
-// 0 see-through, 1 hidden dashed, 2 hidden removed; anything else is
-// see-through.
+// The view's steps; a refused one leaves pv_refused() 1.
+EMSCRIPTEN_KEEPALIVE void pv_zoom(int notches, double column, double row)
+{
+    Panel().Zoom(notches, column, row);
+}
+EMSCRIPTEN_KEEPALIVE void pv_pan(int dx, int dy) { Panel().Pan(dx, dy); }
+EMSCRIPTEN_KEEPALIVE void pv_reset_view() { Panel().ResetView(); }
+EMSCRIPTEN_KEEPALIVE int pv_refused() { return Panel().Refused() ? 1 : 0; }
+// The number of one of core::kVisibilityNames; anything else is the first.
 EMSCRIPTEN_KEEPALIVE void pv_set_visibility(int visibility)
 {
-    Panel().SetVisibility(visibility == 1   ? core::Visibility::HiddenDashed
-                          : visibility == 2 ? core::Visibility::HiddenRemoved
-                                            : core::Visibility::SeeThrough);
+    const bool named = visibility >= 0 && visibility < int(std::size(core::kVisibilityNames));
+    Panel().SetVisibility(core::kVisibilityNames[named ? visibility : 0].visibility);
 }
 EMSCRIPTEN_KEEPALIVE const char* pv_message() { return Panel().Message().c_str(); }
 EMSCRIPTEN_KEEPALIVE int pv_redrawn() { return Panel().Redrawn() ? 1 : 0; }
@@ -87,18 +97,19 @@ EMSCRIPTEN_KEEPALIVE const int* pv_changed()
 }
 
 // The SVG of the picture shown, with the axes figure when asked; null when
-// it is not the whole drawing of the inputs (pv_failure empty) or could not
-// be made (the reason in pv_failure).
+// it could not be made or is not the whole drawing of the inputs (the
+// reason in pv_failure).
 EMSCRIPTEN_KEEPALIVE const char* pv_svg(int axes)
 {
     const char* text = nullptr;
     web::Reported(failure, [&] {
         // The last SVG's memory first: it may be what this one needs.
         std::string().swap(returned);
-        if (auto svg = Panel().Svg(axes != 0)) {
-            returned = std::move(*svg);
-            text = returned.c_str();
-        }
+        std::optional<std::string> svg = Panel().Svg(axes != 0);
+        if (!svg)
+            throw std::runtime_error(NotWholeDrawing("palvoran.svg"));
+        returned = std::move(*svg);
+        text = returned.c_str();
     });
     return text;
 }

@@ -19,12 +19,14 @@ import base64
 import functools
 import http.server
 import io
+import json
 import os
 import re
 import sys
 import subprocess
 import threading
 import time
+import zlib
 
 from PIL import Image
 
@@ -504,6 +506,77 @@ def run_table(page_path, binary, work, run):
     return drivers
 
 
+def panel_events(driver, page, binary, work):
+    """The table of event sequences that every front replays, made in the
+    page as a user makes them: after each event the fields, the report and
+    the picture are the panel model's (panel_events_replay prints them)."""
+    replay = os.path.join(os.path.dirname(os.path.dirname(binary)), "tests", "support", "panel_events_replay")
+    records = [json.loads(line) for line in
+               subprocess.run([replay], check=True, capture_output=True, text=True).stdout.splitlines()]
+    names = ["x1", "x2", "y1", "alfa", "beta", "y2"]
+    sequence, last_typed, steps = None, None, 0
+    for record in records:
+        if record["sequence"] != sequence:
+            sequence = record["sequence"]
+            page.open()
+            canvas = driver.find_element(By.ID, "picture")
+        event = record["event"]
+        words = event.split(" ")
+        before = len(page.reports())
+        if words[0] == "type":
+            name, text = words[1], event[len("type ") + len(words[1]) + 1:]
+            # The whole text replaced at once, as a paste replaces it; the
+            # focus stays where it is, so that only "leave" leaves a field.
+            page.js("const f = document.getElementById(arguments[0]); f.value = arguments[1];"
+                    "f.dispatchEvent(new InputEvent('input', {inputType: 'insertFromPaste'}));", name, text)
+            if name in ("x1", "x2", "y1"):
+                last_typed = name
+        elif words[0] in ("leave", "leave-angle"):
+            # Into the field, then to "Start": no other field takes the focus,
+            # to be left by whatever comes next.
+            field = page.field(last_typed if words[0] == "leave" else words[1])
+            page.js("arguments[0].focus(); document.getElementById('start').focus()", field)
+        elif words[0] == "step":
+            arrow = driver.find_element(By.CSS_SELECTOR, '[data-spin="%s"][data-step="%s"]' % (words[1], words[2]))
+            page.click(arrow)
+        elif words[0] == "start":
+            page.click(driver.find_element(By.ID, "start"))
+        elif words[0] in ("drag", "pan"):
+            dx, dy = int(words[1]), int(words[2])
+            chain = ActionChains(driver, duration=0)
+            if words[0] == "pan":
+                chain.key_down(Keys.SHIFT)
+            chain.move_to_element(canvas).click_and_hold().move_by_offset(dx, dy).release()
+            if words[0] == "pan":
+                chain.key_up(Keys.SHIFT)
+            chain.perform()
+        elif words[0] == "zoom":
+            notches, column, row = int(words[1]), int(words[2]), int(words[3])
+            page.js("const c = document.getElementById('picture'), b = c.getBoundingClientRect();"
+                    "c.dispatchEvent(new WheelEvent('wheel', {deltaY: -100 * arguments[0], deltaMode: 0,"
+                    " clientX: b.left + arguments[1] + 0.5, clientY: b.top + arguments[2] + 0.5,"
+                    " cancelable: true, bubbles: true}))", notches, column, row)
+        elif words[0] == "reset":
+            menu(driver, "reset")
+        elif words[0] == "visibility":
+            choose_visibility(driver, ["see-through", "hidden-dashed", "hidden-removed"].index(words[1]))
+        else:
+            raise pd.Failure("no such event %r" % event)
+        page.report_open()
+        shown = page.reports()[before:]
+        page.dismiss()
+        texts = [page.text(n) for n in names]
+        picture = zlib.crc32(page.pixels())
+        where = "%s, after %r" % (sequence, event)
+        expect(texts == record["texts"], "%s: the fields show %s, the panel %s" % (where, texts, record["texts"]))
+        expect(" | ".join(shown) == record["report"],
+               "%s: the page reported %r, the panel %r" % (where, shown, record["report"]))
+        expect(picture == record["picture"], "%s: the picture is not the panel's" % where)
+        steps += 1
+    print("%d events of %d sequences: the fields, reports and pictures of the panel model"
+          % (steps, len({r["sequence"] for r in records})))
+
+
 def main():
     page_path, binary, work = sys.argv[1:4]
     driver = pd.start_browser(os.path.join(work, "chromium"))
@@ -539,10 +612,22 @@ def main():
             failures.append("input sets: %s" % failure)
             print("FAILED: %s" % failure)
         run("interactions", interactions, driver, page, binary, work)
+        run("panel events", panel_events, driver, page, binary, work)
         run("pixel ratios", pixel_ratios, driver, page, binary, work)
         run("served", served, driver, page_path, binary, work)
-        run("out of memory", out_of_memory, driver, page, binary, work)
-        run("heap", heap_steady, page)
+        # The page as shipped has no hooks for measuring or exhausting its
+        # memory; "?probe" adds them.
+        probe = pd.Page(driver, page.url + "?probe")
+
+        def no_hooks():
+            page.open()
+            hooks = page.js("return ['bench', 'heap', 'exhaustMemory', 'releaseMemory']"
+                            ".filter((k) => k in window.palvoran)")
+            expect(hooks == [], "the page offers %s without ?probe" % hooks)
+            print("the page has no test hooks unless opened with ?probe")
+        run("no test hooks", no_hooks)
+        run("out of memory", out_of_memory, driver, probe, binary, work)
+        run("heap", heap_steady, probe)
 
         def console():
             errors = [e for d in drivers for e in pd.Page(d, "").console_errors()]
