@@ -167,12 +167,7 @@ void TControl_Panel::Handle(const std::function<core::Outcome(core::PanelModel&)
         // The window's client size, not the image's: the two differ once the
         // user has resized the view window.
         model.SetClientSize(Draw3D->ClientWidth(), Draw3D->ClientHeight());
-        // A field typed into has no event of its own until it is left.
-        for (const auto& [edit, field] :
-             {std::pair{EditX1, core::Field::X1}, std::pair{EditX2, core::Field::X2},
-              std::pair{EditY1, core::Field::Y1}})
-            if (edit->Text() != model.Text(field))
-                (void)model.Type(field, edit->Text());
+        TakeTypedTexts();
         const core::Outcome outcome = event(model);
         ShowModel();
         // Repainted before the report shows: the window system answers
@@ -186,6 +181,16 @@ void TControl_Panel::Handle(const std::function<core::Outcome(core::PanelModel&)
         if (!outcome.report.empty())
             tk::Application->Report(std::string(outcome.report));
     });
+}
+
+void TControl_Panel::TakeTypedTexts()
+{
+    // A field typed into has no event of its own until it is left.
+    core::PanelModel& model = Model();
+    for (const auto& [edit, field] : {std::pair{EditX1, core::Field::X1}, std::pair{EditX2, core::Field::X2},
+                                      std::pair{EditY1, core::Field::Y1}})
+        if (edit->Text() != model.Text(field))
+            (void)model.Type(field, edit->Text());
 }
 
 void TControl_Panel::ShowModel()
@@ -215,8 +220,8 @@ void TControl_Panel::Exit(QObject*)
 
 void ReadParameters()
 {
-    core::PanelModel& model = Control_Panel->Model();
-    const core::ViewAngles angles = model.ReadParameters();
+    Control_Panel->TakeTypedTexts();
+    const core::ViewAngles angles = Control_Panel->Model().ReadParameters();
     Alfa = angles.alfa;
     Beta = angles.beta;
     ParametersRead = true;

@@ -51,6 +51,10 @@ public:
     // report.  Inside the error boundary.
     void Handle(const std::function<core::Outcome(core::PanelModel&)>& event);
 
+    // Hands the model the texts typed into the x and y fields since the
+    // last event (a field typed into has no event until it is left).
+    void TakeTypedTexts();
+
     // The texts of the inputs as the widgets show them.
     core::Inputs Texts() const;
 
