@@ -3,26 +3,15 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QClipboard>
-#include <QContextMenuEvent>
-#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QGuiApplication>
-#include <QHeaderView>
-#include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QShortcut>
-#include <QSpinBox>
-#include <QTreeView>
-#include <QWheelEvent>
 
-#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -30,120 +19,17 @@
 #include "ControlPanel/ControlPanel.h"
 #include "Graph3d_2005/Graph3d.h"
 #include "core/surface.h"
-#include "core/world_window.h"
-#include "pictures/axes_picture.h"
-#include "pictures/picture_file.h"
-#include "pictures/quoted.h"
 #include "pictures/shown_file.h"
 #include "pictures/shown_picture.h"
-#include "runtime/float_error.h"
-#include "runtime/number_text.h"
 #include "toolkit/application.h"
 #include "windows/axes_overlay.h"
 #include "windows/help_windows.h"
 #include "windows/print_picture.h"
-
-namespace {
-
-// The name is completed with the selected filter's suffix when none is typed,
-// before the dialog looks for an existing file of that name: replacing a file
-// is then always asked first, and the filter decides the format unless a
-// typed suffix does.
-class SaveDialog : public QFileDialog {
-public:
-    // Opens in `folder` when one is given, else in the working directory
-    // (not in the folder Qt's settings keep from an earlier run).
-    SaveDialog(QWidget* parent, const QString& folder)
-        : QFileDialog(parent, "Save Picture As", folder.isEmpty() ? QDir::currentPath() : folder)
-    {
-        // The same dialog everywhere: a platform's own dialog may add the
-        // suffix only after its check for an existing file.
-        setOption(QFileDialog::DontUseNativeDialog);
-        setAcceptMode(QFileDialog::AcceptSave);
-        setFileMode(QFileDialog::AnyFile);
-        QStringList filters;
-        for (const PictureFormatRow& row : kPictureFormats)
-            if (row.filter)
-                filters << row.filter;
-        setNameFilters(filters);
-        selectFile(QString("palvoran.") + RowOf(PictureFormat::Png).suffix);
-
-        // How many times a raster picture is enlarged, each pixel a block:
-        // a row of its own below the file type.
-        scale_ = new QSpinBox(this);
-        scale_->setObjectName("scale");
-        scale_->setRange(1, 8);
-        scale_->setSuffix(" x");
-        auto* label = new QLabel("&Enlarge:", this);
-        label->setBuddy(scale_);
-        if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
-            const int row = grid->rowCount();
-            grid->addWidget(label, row, 0);
-            grid->addWidget(scale_, row, 1, Qt::AlignLeft);
-        }
-        connect(this, &QFileDialog::filterSelected, scale_, [this](const QString& filter) {
-            const PictureFormatRow* row = RowOfFilter(filter);
-            scale_->setEnabled(!row || row->scales);
-        });
-
-        // Wide enough for the detail view's name, size, type and date
-        // columns side by side, the name taking what the others leave;
-        // Qt's own sizes cut the date.
-        resize(sizeHint().expandedTo(QSize(kDialogWidth, kDialogHeight)));
-        if (auto* details = findChild<QTreeView*>("treeView")) {
-            QHeaderView* header = details->header();
-            header->setStretchLastSection(false);
-            header->setSectionResizeMode(QHeaderView::ResizeToContents);
-            header->setSectionResizeMode(0, QHeaderView::Stretch);
-        }
-    }
-
-    int Scale() const { return scale_->value(); }
-
-    void accept() override
-    {
-        const PictureFormatRow* row = RowOfFilter(selectedNameFilter());
-        setDefaultSuffix(row ? QString(row->suffix) : QString());
-        QFileDialog::accept();
-    }
-
-private:
-    static const PictureFormatRow* RowOfFilter(const QString& filter)
-    {
-        for (const PictureFormatRow& row : kPictureFormats)
-            if (row.filter && filter == row.filter)
-                return &row;
-        return nullptr;
-    }
-
-    static constexpr int kDialogWidth = 820;
-    static constexpr int kDialogHeight = 480;
-
-    QSpinBox* scale_;
-};
-
-// What building a file or print dialog takes in address space, with room:
-// the file dialog starts a thread (its stack, 8 MB by default) and fills a
-// model of the directory.
-constexpr std::size_t kDialogBuilding = std::size_t{16} << 20;
-
-// The room the dialog's window takes is checked again once the dialog is
-// built: building it may have used up more than foreseen.  Without that
-// room the dialog goes and bad_alloc is thrown.
-void ShowableOrGone(QDialog* dialog)
-{
-    try {
-        tk::EnsureRoomForWindow();
-    } catch (...) {
-        delete dialog;
-        throw;
-    }
-}
-
-} // namespace
+#include "windows/save_dialog.h"
+#include "windows/view_steering.h"
 
 ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
-    : QObject(&view), view_(view), panel_(panel), image_(view.Image)
+    : QObject(&view), view_(view), panel_(panel)
 {
     // Actions of the window, so that their keys work there and the menu
     // shows them.
@@ -223,7 +109,10 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
     addKeys({QKeySequence(Qt::SHIFT | Qt::Key_Up)}, [this, step] { Pan(0, -step); });
     addKeys({QKeySequence(Qt::SHIFT | Qt::Key_Down)}, [this, step] { Pan(0, step); });
 
-    view.Image->installEventFilter(this);
+    new ViewSteering(view.Image,
+                     {[this](const QPoint& at) { PopupMenu(at); }, [this](int dx, int dy) { Turn(dx, dy); },
+                      [this](int dx, int dy) { Pan(dx, dy); },
+                      [this](int notches, QPointF at) { Zoom(notches, at); }});
     view.Image->setAccessibleName("Picture");
     view.Image->setAccessibleDescription("The surface as a wireframe; drag to turn it, the right button or "
                                          "the Menu key for the menu, F1 for help");
@@ -392,60 +281,4 @@ void ViewerActions::Pan(int dx, int dy)
 void ViewerActions::ResetView()
 {
     panel_.Handle([](core::PanelModel& m) { return m.ResetView(); });
-}
-
-bool ViewerActions::eventFilter(QObject* watched, QEvent* event)
-{
-    // Compared with the pointer kept at the start: while the view window is
-    // being destroyed its image still sends events, after the window's own
-    // part is gone.
-    if (watched != image_)
-        return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::ContextMenu: {
-        PopupMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
-    }
-    case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::LeftButton) {
-            dragging_ = true;
-            panning_ = e->modifiers() & Qt::ShiftModifier;
-            last_ = e->position().toPoint();
-            return true;
-        }
-        return false;
-    }
-    case QEvent::MouseMove: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (!dragging_ || !(e->buttons() & Qt::LeftButton))
-            return false;
-        const QPoint now = e->position().toPoint();
-        const QPoint delta = now - last_;
-        last_ = now;
-        if (panning_)
-            tk::Application->Guard([this, delta] { Pan(delta.x(), delta.y()); });
-        else
-            tk::Application->Guard([this, delta] { Turn(delta.x(), delta.y()); });
-        return true;
-    }
-    case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            dragging_ = panning_ = false;
-        return false;
-    case QEvent::Wheel: {
-        // Forward (away from the user) zooms in, a whole notch at a time;
-        // finer wheels and touchpads add up to notches.
-        auto* e = static_cast<QWheelEvent*>(event);
-        wheelRest_ += e->angleDelta().y();
-        const int notches = wheelRest_ / QWheelEvent::DefaultDeltasPerStep;
-        wheelRest_ -= notches * QWheelEvent::DefaultDeltasPerStep;
-        const QPointF at = e->position();
-        if (notches != 0)
-            tk::Application->Guard([this, notches, at] { Zoom(notches, at); });
-        return true;
-    }
-    default:
-        return false;
-    }
 }

@@ -1,8 +1,9 @@
 #pragma once
-// What the view window offers beyond showing the picture: saving, copying
-// and printing it, showing the axes over it, turning, zooming and moving
-// the view with the mouse and the keys, bringing the control panel back,
-// and the help and about windows.
+// What the view window offers beyond showing the picture, wired to its
+// actions, keys and menu: saving, copying and printing the picture, the
+// axes over it, the visibility, turning, zooming, moving and resetting the
+// view (the mouse's part in view_steering.h, the rules in the panel
+// model), bringing the control panel back, and the help and about windows.
 #include <QDialog>
 #include <QObject>
 #include <QPoint>
@@ -74,16 +75,12 @@ public:
     // Back to the design inputs, the angles included, and "Start".
     void ResetView();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // Opens the context menu at a point of the screen; returns when it closes.
     void PopupMenu(const QPoint& globalPos);
 
     TDraw3D& view_;
     TControl_Panel& panel_;
-    QObject* image_;
     QAction* save_;
     QAction* copy_;
     QAction* print_;
@@ -99,10 +96,4 @@ private:
     QPointer<QDialog> helpWindow_;
     QPointer<QDialog> aboutWindow_;
     AxesOverlay* axes_;
-    bool dragging_ = false;
-    // Shift held as the drag began: the drag moves the picture.
-    bool panning_ = false;
-    QPoint last_;
-    // Wheel movement short of a whole notch (120), kept for the next event.
-    int wheelRest_ = 0;
 };
