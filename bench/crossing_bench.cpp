@@ -45,6 +45,7 @@
 #include "core/surface.h"
 #include "core/surface_cache.h"
 #include "core/visibility.h"
+#include "core/probes.h"
 
 namespace {
 

@@ -63,8 +63,6 @@ namespace {
 
 constexpr double kUnit = 0x1p-53;
 
-bool forced = false;
-
 bool EstimateRoundsOnce()
 {
     volatile double a = 1 + 0x1p-30;
@@ -94,10 +92,14 @@ double PixelBound(double scale, double offset, double sumMax)
 
 } // namespace fast
 
+namespace detail {
+bool certificateForced = false;
+} // namespace detail
+
 bool FastPathCertified()
 {
     static const bool probed = fast::EstimateRoundsOnce();
-    return fast::forced || (kDoubleArithmeticAsBound && probed);
+    return detail::certificateForced || (kDoubleArithmeticAsBound && probed);
 }
 
 const char* FastPathVerdict()
@@ -111,7 +113,5 @@ const char* FastPathVerdict()
         return "off: the compiler may compute doubles wider or fused";
     return "off: the probe sees doubles computed wider or fused";
 }
-
-void OverrideCertificateForTests(bool force) { fast::forced = force; }
 
 } // namespace core

@@ -62,9 +62,11 @@ inline constexpr bool kDoubleArithmeticAsBound =
 bool FastPathCertified();
 const char* FastPathVerdict();
 
-// For tests only: lets the fast path draw whatever the certificate says, to
-// show what it would draw where it is off.
-void OverrideCertificateForTests(bool force);
+namespace detail {
+// Set only through the probes (probes.h): the fast path draws whatever the
+// certificate says.
+extern bool certificateForced;
+} // namespace detail
 
 // What the fast path has done since the program started, for measurements.
 struct FastPathCounters {

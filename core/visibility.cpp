@@ -23,14 +23,13 @@ namespace detail {
 
 DecisionRecord record;
 Scene scene;
+int marginPixels = kHiddenMarginPixels;
 
 } // namespace detail
 
 using namespace detail;
 
 namespace {
-
-int marginPixels = kHiddenMarginPixels;
 
 // kHiddenMarginPixels pixel widths in units of 2^-24 (rounded down), for a
 // mapping of `scale` pixels per world unit: taken from the scale's bits
@@ -97,19 +96,6 @@ Viewer ViewerOf(const Plotter& d)
     };
     return {unit(c[0]), unit(c[1]), unit(c[2])};
 }
-
-void RecordMeshDecisions(bool enable)
-{
-    record.on = enable;
-    record.mesh.clear();
-    record.outline.clear();
-}
-
-const std::vector<OutlineSegment>& OutlineSegments() { return record.outline; }
-
-void OverrideMarginForTests(int pixels) { marginPixels = pixels; }
-
-const std::vector<MeshPixelDecision>& MeshDecisions() { return record.mesh; }
 
 bool DrawHiddenView(Plotter& d, Visibility visibility)
 {

@@ -167,28 +167,4 @@ inline constexpr int kOutlineCurve = 106;
 // error at the same place.
 bool DrawHiddenView(Plotter& d, Visibility visibility);
 
-// For the reference test: the hidden-line decision of every mesh pixel the
-// last hidden view drew, as the drawing took it, and its outline.  Not drawn pixels (segments
-// left out) are absent.  Kept only while enabled.
-struct MeshPixelDecision {
-    int column;
-    int row;
-    bool hidden;
-    bool alongU; // a curve of constant v
-    int curve;
-};
-// The outline's segments as drawn, between pixel centres.
-struct OutlineSegment {
-    long long ax;
-    long long ay;
-    long long bx;
-    long long by;
-};
-void RecordMeshDecisions(bool enable);
-// For the reference test's negative controls: a margin of so many pixels in
-// place of kHiddenMarginPixels (kHiddenMarginPixels again to undo).
-void OverrideMarginForTests(int pixels);
-const std::vector<MeshPixelDecision>& MeshDecisions();
-const std::vector<OutlineSegment>& OutlineSegments();
-
 } // namespace core

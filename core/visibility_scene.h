@@ -11,6 +11,7 @@
 
 #include "bitmap.h"
 #include "plotter.h"
+#include "probes.h"
 #include "surface_cache.h"
 #include "visibility.h"
 
@@ -123,6 +124,8 @@ struct DecisionRecord {
     std::vector<OutlineSegment> outline;
 };
 extern DecisionRecord record;
+// The margin in pixels; the probes may set another.
+extern int marginPixels;
 
 // The scene of the view being drawn, one for the program so that its
 // buffers outlive a redraw.  The parts below work on it directly, so that

@@ -30,9 +30,12 @@ namespace {
 
 using Format = PictureFormat;
 
-PictureFileCalls calls = {::write, ::fsync, ::close, ::renameat};
-
 } // namespace
+
+namespace detail {
+PictureFileCalls pictureFileCalls = {::write, ::fsync, ::close, ::renameat};
+} // namespace detail
+using detail::pictureFileCalls;
 
 namespace {
 
@@ -218,7 +221,7 @@ int WriteAll(int fd, std::string_view bytes)
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = calls.write(fd, data, left);
+        const ssize_t n = pictureFileCalls.write(fd, data, left);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -334,8 +337,6 @@ int OpenFinalName(const std::string& path, int& dirFd, std::string& name)
 
 } // namespace
 
-PictureFileCalls& PictureFileCallsForTesting() { return calls; }
-
 PictureFileWriter::PictureFileWriter(std::string path)
     : path_(std::move(path)), prefix_("cannot write " + Quoted(path_) + ": ")
 {
@@ -346,7 +347,7 @@ PictureFileWriter::~PictureFileWriter() { Release(); }
 void PictureFileWriter::Release()
 {
     if (fd_ >= 0)
-        calls.close(fd_);
+        pictureFileCalls.close(fd_);
     fd_ = -1;
     if (held_)
         RemoveHeldFile();
@@ -422,16 +423,16 @@ std::string PictureFileWriter::Commit()
 {
     if (fd_ < 0)
         return failure_;
-    if (!stream_ && calls.fsync(fd_) != 0)
+    if (!stream_ && pictureFileCalls.fsync(fd_) != 0)
         return Fail(errno);
-    const int closed = calls.close(fd_);
+    const int closed = pictureFileCalls.close(fd_);
     fd_ = -1;
     // After EINTR the descriptor is closed all the same, and the data is on disk.
     if (closed != 0 && errno != EINTR)
         return Fail(errno);
     if (stream_)
         return {};
-    if (RenameHeldFile(name_, calls.renameat) != 0)
+    if (RenameHeldFile(name_, pictureFileCalls.renameat) != 0)
         return Fail(errno);
     held_ = false;
     // The rename itself made durable; the file is in place whatever this says.

@@ -101,4 +101,8 @@ struct PictureFileCalls {
     int (*close)(int fd);
     int (*renameat)(int fromDir, const char* from, int toDir, const char* to);
 };
-PictureFileCalls& PictureFileCallsForTesting();
+namespace detail {
+// The calls the writer makes; only the probes (picture_file_probe.h) replace
+// them.
+extern PictureFileCalls pictureFileCalls;
+} // namespace detail

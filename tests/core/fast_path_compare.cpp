@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "core/fast_surface.h"
+#include "core/probes.h"
 #include "core/plotter.h"
 #include "core/surface.h"
 #include "runtime/float_error.h"

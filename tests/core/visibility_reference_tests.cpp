@@ -24,6 +24,7 @@
 #include "core/plotter.h"
 #include "core/surface.h"
 #include "core/visibility.h"
+#include "core/probes.h"
 #include "runtime/float_error.h"
 
 namespace {

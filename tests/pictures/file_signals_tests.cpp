@@ -17,6 +17,7 @@
 
 #include "pictures/file_signals.h"
 #include "pictures/picture_file.h"
+#include "pictures/picture_file_probe.h"
 
 namespace {
 

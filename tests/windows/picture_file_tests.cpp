@@ -15,6 +15,7 @@
 
 #include "core/plotter.h"
 #include "pictures/picture_file.h"
+#include "pictures/picture_file_probe.h"
 
 namespace {
 

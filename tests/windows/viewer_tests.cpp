@@ -27,6 +27,7 @@
 #include "pictures/axes_figure.h"
 #include "pictures/axes_picture.h"
 #include "pictures/picture_file.h"
+#include "pictures/picture_file_probe.h"
 #include "tests/support/pixels.h"
 #include "windows/axes_overlay.h"
 #include "windows/viewer_actions.h"

@@ -1,0 +1,3 @@
+#include "pictures/picture_file_probe.h"
+
+PictureFileCalls& PictureFileCallsForTesting() { return detail::pictureFileCalls; }
