@@ -339,10 +339,12 @@ void PanelModel::DrawSurface(ViewAngles angles)
 {
     drawn_ = ShownView{picture_.X1, picture_.X2, picture_.Y1, picture_.Y2, angles, options_};
     complete_ = false;
-    // An error may leave pixels anywhere.
+    // An error may leave pixels anywhere.  The box of what the drawing
+    // wrote costs a pass over its points: taken only where a redraw clears
+    // by it.
     drawnBox_ = {0, 0, picture_.ImageWidth(), picture_.ImageHeight()};
-    PixelBox written;
-    core::DrawSurface(picture_, angles.alfa, angles.beta, options_, &written);
+    PixelBox written = drawnBox_;
+    core::DrawSurface(picture_, angles.alfa, angles.beta, options_, picturesOnlyHere_ ? &written : nullptr);
     drawnBox_ = written;
     complete_ = true;
     // The drawing derives the upper y afresh; the text read before it may
