@@ -20,7 +20,9 @@
   const shown = []; // every report shown, for whoever drives the page
   const held = []; // memory taken by the probe's exhaustMemory
 
-  const OUT_OF_MEMORY = "Out of memory.";
+  // The panel's report when memory runs out, read once the module is there
+  // (a text it cannot hand over then is one it could not make).
+  let outOfMemory = "";
   // Texts in and out of the module's memory; null when there was no
   // memory for the text.
   function withText(text, body) {
@@ -44,7 +46,7 @@
       return textOf(m._pv_failure());
     });
     if (failure === "") return true;
-    showReport(failure === null ? OUT_OF_MEMORY : failure);
+    showReport(failure === null ? outOfMemory : failure);
     return false;
   }
 
@@ -89,14 +91,15 @@
     if (message) showReport(message, focused);
   }
 
-  // A step of the view: refused, it changes nothing and says so by a
-  // short shake of the picture (the page has no bell).
+  // A step of the view: refused, it changes nothing and says so by a short
+  // red flash of the picture's outline (the page has no bell; an outline,
+  // unlike a movement, leaves where the pointer meets the picture alone).
   let refusals = 0;
   function step(body) {
     body();
     if (m._pv_refused()) {
       ++refusals;
-      canvas.animate([{ transform: "translateX(0)" }, { transform: "translateX(4px)" }, { transform: "translateX(0)" }], 120);
+      canvas.animate([{ outline: "3px solid #d9342b" }, { outline: "3px solid transparent" }], 300);
     }
     settle();
   }
@@ -455,6 +458,7 @@
 
   PalvoranModule().then((module) => {
     m = module;
+    outOfMemory = textOf(m._pv_out_of_memory());
     fitPixels();
     showTexts();
     paint();

@@ -66,6 +66,8 @@ EMSCRIPTEN_KEEPALIVE void pv_set_visibility(int visibility)
     Panel().SetVisibility(core::kVisibilityNames[named ? visibility : 0].visibility);
 }
 EMSCRIPTEN_KEEPALIVE const char* pv_message() { return Panel().Message().c_str(); }
+// What the page says when memory runs out before the panel could say it.
+EMSCRIPTEN_KEEPALIVE const char* pv_out_of_memory() { return core::kOutOfMemoryReport; }
 EMSCRIPTEN_KEEPALIVE int pv_redrawn() { return Panel().Redrawn() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int pv_width() { return core::kPictureWidth; }
 EMSCRIPTEN_KEEPALIVE int pv_height() { return core::kPictureHeight; }
