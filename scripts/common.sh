@@ -73,11 +73,35 @@ dpkg_wait() {
   done
 }
 
-# build_tree DIR [cmake options...]: configure once, then build incrementally.
-build_tree() {
-  local dir="$1"; shift
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S "$ROOT" -B "$dir" "$@"
+# The configuration of build/ that scripts/run and scripts/test share, so
+# that either builds on what the other built: Release, the tests on, and
+# through the compiler cache, so that a stage's tree that compiles the same
+# sources with the same flags (the one without Qt) takes these objects
+# instead of compiling them again.  In depend mode a miss costs no second
+# run of the preprocessor.
+CACHED="/usr/bin/env;CCACHE_DEPEND=1;ccache"
+MAIN_TREE_FLAGS=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+  "-DCMAKE_CXX_COMPILER_LAUNCHER=$CACHED" "-DCMAKE_C_COMPILER_LAUNCHER=$CACHED")
+
+# configure_main_tree: build/ configured as above; a tree configured
+# otherwise (by hand, without the cache or the tests) is brought to it.
+configure_main_tree() {
+  local dir="$ROOT/build"
+  if [ -f "$dir/CMakeCache.txt" ] &&
+     [ "$(sed -n "s/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p" "$dir/CMakeCache.txt")" = "$CACHED" ] &&
+     grep -qx 'BUILD_TESTING:BOOL=ON' "$dir/CMakeCache.txt" &&
+     grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$dir/CMakeCache.txt"; then
+    return
   fi
-  cmake --build "$dir" -j "$JOBS"
+  cmake -S "$ROOT" -B "$dir" "${MAIN_TREE_FLAGS[@]}"
+}
+
+# build_main_tree [targets...]: configured, then built incrementally (every
+# target when none is named).
+build_main_tree() {
+  configure_main_tree
+  local targets=()
+  local t
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$ROOT/build" -j "$JOBS" "${targets[@]}"
 }
