@@ -242,7 +242,7 @@ Outcome PanelModel::Load(const Inputs& inputs)
         if (inputs.fieldsLeft)
             DeriveUpperY();
         else
-            TextOf(Field::UpperY) = kDesignUpperY;
+            TextOf(Field::UpperY) = std::string(kDesignUpperY);
     });
 }
 
