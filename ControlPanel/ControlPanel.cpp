@@ -170,6 +170,11 @@ void TControl_Panel::Handle(const std::function<core::Outcome(core::PanelModel&)
         TakeTypedTexts();
         const core::Outcome outcome = event(model);
         ShowModel();
+        // The globals hold the angles as last read, as the drawing read them.
+        if (outcome.anglesRead) {
+            Alfa = model.Angles().alfa;
+            Beta = model.Angles().beta;
+        }
         // Repainted before the report shows: the window system answers
         // exposures from the window's own buffer, which keeps the last
         // picture, and a drawing that an error ended leaves the bitmap
@@ -202,8 +207,6 @@ void TControl_Panel::ShowModel()
         if (edit->Text() != model.Text(field))
             edit->SetText(model.Text(field));
     SetAngleTexts(model.Text(core::Field::Alfa), model.Text(core::Field::Beta));
-    Alfa = model.Angles().alfa;
-    Beta = model.Angles().beta;
     ParametersRead = model.ParametersRead();
 }
 

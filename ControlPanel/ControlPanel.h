@@ -76,7 +76,8 @@ protected:
 private:
     // Sets the spin edits' texts with their change handlers held back.
     void SetAngleTexts(const std::string& alfa, const std::string& beta);
-    // The model's texts into the widgets, its state into the globals.
+    // The model's texts into the widgets, whether it read the inputs into
+    // ParametersRead.
     void ShowModel();
     // Names, descriptions and labels that a screen reader reads.
     void NameForAssistiveTechnology();

@@ -64,6 +64,7 @@ Outcome PanelModel::Event(Body body)
 {
     redrawn_ = false;
     beep_ = false;
+    anglesRead_ = false;
     report_.clear();
     try {
         body();
@@ -73,7 +74,7 @@ Outcome PanelModel::Event(Body body)
         // Into the room kept for it: no allocation for a report's length.
         AssignReportOf(report_, e);
     }
-    return {redrawn_, beep_, report_};
+    return {redrawn_, beep_, anglesRead_, report_};
 }
 
 Outcome PanelModel::Type(Field field, const std::string& text)
@@ -148,10 +149,13 @@ std::optional<ShownView> StepFrom(const std::optional<ShownView>& drawn, const I
 {
     try {
         ShownView view;
-        if (drawn)
+        if (drawn) {
             view = *drawn;
-        else
-            view = {rt::EditNumber(texts.x1), rt::EditNumber(texts.x2), rt::EditNumber(texts.y1)};
+        } else {
+            view.x1 = rt::EditNumber(texts.x1);
+            view.x2 = rt::EditNumber(texts.x2);
+            view.y1 = rt::EditNumber(texts.y1);
+        }
         view.y2 = UpperY(view.x1, view.x2, view.y1, width, height);
         return view;
     } catch (const rt::FloatError&) {
@@ -267,6 +271,7 @@ ViewAngles PanelModel::ReadParameters()
                             static_cast<double>(SpinValueOf(Text(Field::Beta)))};
     SetCorners();
     angles_ = angles;
+    anglesRead_ = true;
     parametersRead_ = true;
     return angles;
 }
@@ -291,6 +296,7 @@ void PanelModel::ChangeView()
     redrawn_ = true;
     angles_ = {static_cast<double>(SpinValueOf(Text(Field::Alfa))),
                static_cast<double>(SpinValueOf(Text(Field::Beta)))};
+    anglesRead_ = true;
     Clear();
     DrawSurface(angles_);
 }

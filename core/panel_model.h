@@ -37,6 +37,9 @@ struct Outcome {
     bool redrawn = false;
     // A step of the view was refused: it would have ended in an error.
     bool beep = false;
+    // The angles were read for a drawing (Angles() holds them), by "Start"
+    // or a change of an angle; not when an error stopped the reading first.
+    bool anglesRead = false;
     // The error report, or empty; valid until the next event.
     std::string_view report;
 };
@@ -150,6 +153,7 @@ private:
     PixelBox drawnBox_;
     bool redrawn_ = false;
     bool beep_ = false;
+    bool anglesRead_ = false;
     std::string report_;
 };
 

@@ -56,8 +56,9 @@ TEST(PanelEvents, TheCommandLineDrawsWhatThePanelShows)
         const Rendering rendering =
             DrawRequest(request, core::DrawingOptions{core::DrawingPath::Exact, request.visibility});
         const bool endsWithStart = sequence.events.back().kind == events::Event::Kind::Start;
-        if (endsWithStart)
+        if (endsWithStart) {
             EXPECT_EQ(rendering.error, replay.records.back().report);
+        }
         if (replay.model.ShowsDrawingOfInputs() && replay.records.back().report.empty()) {
             ASSERT_EQ(rendering.error, "");
             const std::vector<std::uint8_t> rgb = events::RgbOf(*rendering.picture);
