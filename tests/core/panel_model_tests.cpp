@@ -76,6 +76,28 @@ TEST(PanelModel, EachEventAsksForARedrawOrABeepOnlyWhenItDrawsOrIsRefused)
     }
 }
 
+TEST(PanelModel, SaysWhenItReadTheAngles)
+{
+    core::OwnedPicture picture(core::kPictureWidth, core::kPictureHeight);
+    PanelModel model(picture);
+    // Reading stops at the x field, before the angles.
+    (void)model.Type(Field::X1, "1e999");
+    EXPECT_FALSE(model.Start().anglesRead);
+    EXPECT_FALSE(model.ParametersRead());
+    (void)model.Type(Field::X1, "-1");
+    (void)model.Type(Field::Alfa, "35");
+    EXPECT_TRUE(model.ParametersRead());
+    EXPECT_EQ(model.Angles().alfa, 35);
+    // Read, even when the drawing then fails.
+    (void)model.Type(Field::X2, "-1");
+    const Outcome start = model.Start();
+    EXPECT_TRUE(start.anglesRead);
+    EXPECT_EQ(start.report, "Floating point division by zero.");
+    EXPECT_FALSE(model.LeaveField().anglesRead);
+    EXPECT_TRUE(model.Type(Field::Beta, "40").anglesRead);
+    EXPECT_EQ(model.Angles().beta, 40);
+}
+
 TEST(PanelModel, ARefusedStepLeavesTheViewAsItWas)
 {
     core::OwnedPicture picture(core::kPictureWidth, core::kPictureHeight);
