@@ -102,17 +102,32 @@ def main():
     colours = sorted(set(drawn) - {WHITE})
     strokes = {c: set() for c in colours}
     pure = {c: set() for c in colours}
-    for i, px in enumerate(vector):
-        if px == WHITE:
-            continue
+    # A pixel's reading depends on its value alone, and a rasterised line
+    # drawing holds few distinct values: each is classified once.
+    readings = {}
+
+    def reading(px):
+        pure_of, stroke_of = [], []
         for c in colours:
             a = cover(px, c, colours)
             if a >= PURE_COVER:
-                pure[c].add(i)
+                pure_of.append(c)
             if a < MIN_COVER:
                 a = max(cover_with(px, c, o) for o in colours if o != c)
             if a >= MIN_COVER:
-                strokes[c].add(i)
+                stroke_of.append(c)
+        return pure_of, stroke_of
+
+    for i, px in enumerate(vector):
+        if px == WHITE:
+            continue
+        if px not in readings:
+            readings[px] = reading(px)
+        pure_of, stroke_of = readings[px]
+        for c in pure_of:
+            pure[c].add(i)
+        for c in stroke_of:
+            strokes[c].add(i)
 
     def near(i, pixels):
         x, y = i % w, i // w
