@@ -8,6 +8,8 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # Debian 12 packages the build and the tests need.
 PACKAGES=(
   build-essential cmake pkg-config
+  # Every tree is built through the compiler cache.
+  ccache
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation
   libgtest-dev libgmock-dev libbenchmark-dev
   # Sine, cosine, exponential and decimal input correctly rounded to the
@@ -80,8 +82,10 @@ dpkg_wait() {
 # instead of compiling them again.  In depend mode a miss costs no second
 # run of the preprocessor.
 CACHED="/usr/bin/env;CCACHE_DEPEND=1;ccache"
-MAIN_TREE_FLAGS=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
-  "-DCMAKE_CXX_COMPILER_LAUNCHER=$CACHED" "-DCMAKE_C_COMPILER_LAUNCHER=$CACHED")
+# Every tree the scripts configure (the stages' too) goes through the cache:
+# a second run, or a tree configured again, compiles only what changed.
+CACHE_FLAGS=("-DCMAKE_CXX_COMPILER_LAUNCHER=$CACHED" "-DCMAKE_C_COMPILER_LAUNCHER=$CACHED")
+MAIN_TREE_FLAGS=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON "${CACHE_FLAGS[@]}")
 
 # configure_main_tree: build/ configured as above; a tree configured
 # otherwise (by hand, without the cache or the tests) is brought to it.
@@ -94,6 +98,18 @@ configure_main_tree() {
     return
   fi
   cmake -S "$ROOT" -B "$dir" "${MAIN_TREE_FLAGS[@]}"
+}
+
+# configure_cached DIR FLAGS...: DIR configured with FLAGS through the
+# cache when it is new or was configured without it; otherwise left as it
+# is (its build reconfigures itself when a CMakeLists changes).
+configure_cached() {
+  local dir="$1"; shift
+  if [ -f "$dir/CMakeCache.txt" ] &&
+     [ "$(sed -n "s/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p" "$dir/CMakeCache.txt")" = "$CACHED" ]; then
+    return
+  fi
+  cmake -S "$ROOT" -B "$dir" "$@" "${CACHE_FLAGS[@]}"
 }
 
 # build_main_tree [targets...]: configured, then built incrementally (every
