@@ -454,7 +454,7 @@ TEST_F(ControlPanelDrawing, TheViewIsSteeredThroughThePanelWhichKeepsWhatItDrew)
     EXPECT_EQ(rt::TwoDecimalText(Control_Panel->Model().Drawn()->y2), "1.02");
 
     // Both angles at once: the spin edits show them, and one redraw draws
-    // what the one path from the typed inputs draws.
+    // what a fresh model draws from the typed inputs (DrawAsTyped).
     Recorder recorder;
     Draw3D->Observer = &recorder;
     Control_Panel->SetAngles(45, 60);

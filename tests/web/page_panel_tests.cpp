@@ -1,6 +1,6 @@
-// The page's panel against the one path from inputs to picture: the same
-// events as a user gives them must leave the bitmap and the report that
-// DrawAsTyped gives for the same texts.
+// The page's panel against the command line's face of the panel model: the
+// same events as a user gives them must leave the bitmap and the report
+// that DrawAsTyped, on a fresh model, gives for the same texts.
 #include <gtest/gtest.h>
 
 #include <cstring>

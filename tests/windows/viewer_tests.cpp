@@ -449,8 +449,9 @@ TEST_F(ViewerActionsTest, F1AndTheMenuShowHelpAndAboutShowsVersionAndLicence)
     for (const char* item : {"drag with the left mouse button", "Ctrl+S", "Ctrl+C", "Ctrl+P", "Show Axes",
                              "F9", "Shift+F10", "F1", "About Palvoran"})
         EXPECT_TRUE(text.contains(item)) << item;
-    // Links of the README are words here.
-    EXPECT_FALSE(text.contains("](#"));
+    // The user guide's links are words here.
+    EXPECT_FALSE(text.contains("]("));
+    EXPECT_TRUE(text.contains("see Picture files in the user guide"));
     // Asked again, the same window comes to the front.
     help->close();
     QApplication::processEvents();
