@@ -1,5 +1,5 @@
 // Not a test: counts how often the C library's sinl, cosl and expl miss the
-// correctly rounded 64-bit result that the program now uses, on the
+// correctly rounded 64-bit result that the program uses, on the
 // arguments the drawing meets and on a broad random sample.  Prints a table.
 #include <cmath>
 #include <cstdio>
