@@ -16,6 +16,7 @@ error may reach the browser's console.
     browser.py PAGE PROGRAM WORKDIR
 """
 import base64
+import concurrent.futures
 import functools
 import http.server
 import io
@@ -110,7 +111,20 @@ def spin_text(typed, leave):
     return text
 
 
-def run_case(page, binary, work, case):
+def case_texts(case):
+    """The texts the angle fields must hold after the input set, and the
+    --render options of all its texts."""
+    _, window, alfa, beta, leave, last_typed = case
+    typed = {"alfa": alfa, "beta": beta}
+    first = "beta" if last_typed == "alfa" else "alfa"
+    texts = {first: spin_text(typed[first], True), last_typed: spin_text(typed[last_typed], leave)}
+    options = [("alfa", texts["alfa"]), ("beta", texts["beta"])]
+    if window is not None:
+        options += [("x1", window[0]), ("x2", window[1]), ("y1", window[2])]
+    return texts, options
+
+
+def run_case(page, case, reference):
     name, window, alfa, beta, leave, last_typed = case
     page.open()
     if window is not None:
@@ -125,14 +139,11 @@ def run_case(page, binary, work, case):
     last = page.js("return window.palvoran.lastDrawingReport")
     # A report is shown, not only kept.
     expect(not last or (shown and shown[-1] == last), "%s: %r was not shown (%s)" % (name, last, shown))
-    texts = {first: spin_text(typed[first], True), last_typed: spin_text(typed[last_typed], leave)}
+    texts, _ = case_texts(case)
     expect(page.text("alfa") == texts["alfa"] and page.text("beta") == texts["beta"],
            "%s: the angle fields hold %r, %r, not %r, %r" % (name, page.text("alfa"), page.text("beta"),
                                                              texts["alfa"], texts["beta"]))
-    options = [("alfa", texts["alfa"]), ("beta", texts["beta"])]
-    if window is not None:
-        options += [("x1", window[0]), ("x2", window[1]), ("y1", window[2])]
-    expected, message = pd.render(binary, options, work)
+    expected, message = reference.result()
     return page.pixels(), expected, last, message
 
 
@@ -466,10 +477,16 @@ def heap_steady(page):
 def run_table(page_path, binary, work, run):
     """The input sets, shared out among SESSIONS browsers of their own
     (separate profiles: nothing one does reaches another), which wait for
-    the page mostly, not for the processor.  Returns the browsers, to have
-    their consoles read."""
+    the page mostly, not for the processor.  The --render references are
+    drawn meanwhile, in the table's order, by a pool that keeps ahead of the
+    browsers.  Returns the browsers, to have their consoles read."""
     table = cases()
     queue = list(enumerate(table))
+    references_dir = os.path.join(work, "references")
+    os.makedirs(references_dir, exist_ok=True)
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2)
+    references = [pool.submit(pd.render, binary, case_texts(case)[1], references_dir, "case-%d" % index)
+                  for index, case in enumerate(table)]
     lock = threading.Lock()
     done = [0]
     failed = [0]
@@ -487,8 +504,8 @@ def run_table(page_path, binary, work, run):
             with lock:
                 if not queue:
                     return
-                _, case = queue.pop(0)
-            ok = run(case[0], lambda: check_case(case[0], *run_case(page, binary, folder, case)))
+                index, case = queue.pop(0)
+            ok = run(case[0], lambda: check_case(case[0], *run_case(page, case, references[index])))
             with lock:
                 done[0] += 1
                 failed[0] += 0 if ok else 1
@@ -500,6 +517,7 @@ def run_table(page_path, binary, work, run):
         thread.start()
     for thread in threads:
         thread.join()
+    pool.shutdown(cancel_futures=True)
     expect(done[0] == len(table), "%d of %d input sets were run" % (done[0], len(table)))
     print("%d input sets in %d browsers: %d as --render draws and prints them"
           % (len(table), SESSIONS, len(table) - failed[0]))

@@ -174,14 +174,16 @@ def option_words(options):
 
 def render(binary, options, work, name="reference"):
     """`palvoran --render` of the options: (RGB bytes or None, the message
-    printed); the picture goes to NAME.ppm in WORK."""
+    printed); the picture goes through NAME.ppm in WORK, removed once read."""
     out = os.path.join(work, name + ".ppm")
     if os.path.exists(out):
         os.remove(out)
     run = subprocess.run([binary, "--render", out] + option_words(options), capture_output=True, timeout=60)
     message = run.stderr.decode("utf-8", "replace").strip()
     if run.returncode == 0:
-        return read_ppm(out), message
+        pixels = read_ppm(out)
+        os.remove(out)
+        return pixels, message
     expect(run.returncode == 1 and message, "palvoran --render %s: status %d, %r" % (options, run.returncode, message))
     return None, message
 
