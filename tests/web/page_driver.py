@@ -49,10 +49,13 @@ class Page:
     def __init__(self, driver, url):
         self.d = driver
         self.url = url
+        # The page's elements by their ids, found once a load.
+        self.elements = {}
 
     def open(self):
         """Loads the page afresh; returns the milliseconds from navigation
         to the first picture standing."""
+        self.elements = {}
         self.d.get(self.url)
         deadline = time.time() + LOAD_WAIT_S
         while True:
@@ -66,17 +69,28 @@ class Page:
         return self.d.execute_script(script, *args)
 
     def field(self, name):
-        return self.d.find_element(By.ID, name)
+        element = self.elements.get(name)
+        if element is None:
+            element = self.elements[name] = self.d.find_element(By.ID, name)
+        return element
 
     def text(self, name):
         # What get_attribute("value") gives, without its injected script.
         return self.js("return document.getElementById(arguments[0]).value", name)
 
-    def report_open(self):
-        """Whether a report is up, once those raised have come up."""
+    def report_open(self, watch_close=False):
+        """Whether a report is up, once those raised have come up.  With
+        `watch_close`, a report that is up has its close event watched
+        for dismiss."""
         deadline = time.time() + LOAD_WAIT_S
         while True:
-            state = self.js("return window.palvoran.pendingReports || document.getElementById('report').open")
+            state = self.js("const report = document.getElementById('report');"
+                            "const state = window.palvoran.pendingReports || report.open;"
+                            "if (state === true && arguments[0]) {"
+                            "  window.driverSawClose = false;"
+                            "  report.addEventListener('close', () => { window.driverSawClose = true; }, {once: true});"
+                            "}"
+                            "return state;", watch_close)
             if state is not True and state is not False:
                 expect(time.time() < deadline, "a report did not come up")
                 time.sleep(0.005)
@@ -94,36 +108,54 @@ class Page:
 
     def dismiss(self):
         """Presses OK on a report that is up; returns whether one was."""
-        if not self.report_open():
+        if not self.report_open(watch_close=True):
             return False
-        self.click(self.d.find_element(By.ID, "report-ok"))
-        expect(not self.report_open(), "the report stayed open after OK")
+        self.click(self.field("report-ok"))
+        # The page gives the field back its caret at the report's close
+        # event, which comes after OK's click: keys typed before it are lost.
+        deadline = time.time() + LOAD_WAIT_S
+        while True:
+            closed, state = self.js("return [window.driverSawClose,"
+                                    " window.palvoran.pendingReports || document.getElementById('report').open]")
+            if closed and (state is True or state is False):
+                break
+            expect(time.time() < deadline, "the report did not close after OK")
+            time.sleep(0.002)
+        expect(not state, "the report stayed open after OK")
         return True
+
+    def keys(self, *keys, select_all=False):
+        """Presses the keys in turn (after Control+A when `select_all`) into
+        whatever has the focus, in one round trip."""
+        chain = ActionChains(self.d, duration=0)
+        if select_all:
+            chain.key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL)
+        chain.send_keys(*keys).perform()
 
     def type_into(self, name, text, leave):
         """Clicks into the field, selects all and types `text` key by key
         (each report a key brings up is dismissed, as a user would before
-        typing on); then leaves the field by Tab when `leave`."""
-        field = self.field(name)
-        self.click(field)
-        field.send_keys(Keys.CONTROL, "a")
-        if text == "":
-            field.send_keys(Keys.DELETE)
-            self.dismiss()
+        typing on); then leaves the field by Tab when `leave`.  The keys
+        go to the field as it has the focus: a report left up would take
+        them instead."""
+        self.click(self.field(name))
+        self.dismiss()
         if name in ("x1", "x2", "y1"):
-            # Typing into these fields draws nothing and reports nothing.
-            if text:
-                field.send_keys(text)
-        else:
-            for c in text:
-                field.send_keys(c)
-                self.dismiss()
+            # Typing into these fields draws nothing and reports nothing:
+            # the keys go in one round trip.
+            self.keys(text or Keys.DELETE, *([Keys.TAB] if leave else []), select_all=True)
+            self.dismiss()
+            return
+        # An angle's field redraws at each key: the first replaces all.
+        for at, key in enumerate(text or Keys.DELETE):
+            self.keys(key, select_all=at == 0)
+            self.dismiss()
         if leave:
-            field.send_keys(Keys.TAB)
+            self.keys(Keys.TAB)
             self.dismiss()
 
     def press_start(self):
-        self.click(self.d.find_element(By.ID, "start"))
+        self.click(self.field("start"))
         self.dismiss()
 
     def pixels(self):
