@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """The browser page in Debian's headless Chromium against `palvoran --render`.
 
-For each input set of the table, the page is opened afresh from disk and
-driven as a user would: the x and y texts typed into their fields and left
-by Tab, "Start" clicked, the angle texts typed key by key into their spin
-edits (and, for some, left).  The canvas must hold, byte for byte, the
+For each input set of the table, the page is opened afresh from disk (or,
+where the set types every x and y field and draws without an error, brought
+back to the design inputs by Home in the view) and driven as a user would:
+the x and y texts typed into their fields and left by Tab, "Start" clicked,
+the angle texts typed key by key into their spin edits (and, for some,
+left).  The canvas must hold, byte for byte, the
 picture --render draws for the same texts, and the report shown by the last
 drawing must be the message --render prints.  First, negative controls show
 that a changed pixel and a changed message are seen.  Then the page at
@@ -38,6 +40,8 @@ from selenium.webdriver.common.keys import Keys
 from page_driver import expect
 
 DESIGN = ("-1", "1", "-1")
+# The fields x1, x2, y1, alfa, beta and the upper y of a fresh page.
+FRESH_FIELDS = list(DESIGN) + ["20", "30", "1"]
 WINDOWS = [
     ("design", None),
     ("design typed", DESIGN),
@@ -124,18 +128,34 @@ def case_texts(case):
     return texts, options
 
 
-def run_case(page, case, reference):
+def run_case(page, case, reference, opened):
+    """Runs the input set on the page, opened afresh unless `opened` and
+    the set neither leaves the x and y fields untouched (a fresh page's
+    fields are what it tests) nor is an error of --render's.  After an
+    error the panel may still hold the window drawn before it (a "Start"
+    whose reading fails keeps it, and the angles then redraw with it), so
+    only a set whose "Start" draws without a report runs on the page
+    brought back by its Home key; one whose "Start" reports is run again
+    on a fresh page."""
     name, window, alfa, beta, leave, last_typed = case
-    page.open()
+    expected, message = reference.result()
+    reuse = opened and window is not None and not message
+    if reuse:
+        fields, before = page.reset_view()
+        expect(fields == FRESH_FIELDS, "%s: Home brought the fields to %s, not %s" % (name, fields, FRESH_FIELDS))
+    else:
+        page.open()
+        before = 0
     if window is not None:
         for field, text in zip(("x1", "x2", "y1"), window):
             page.type_into(field, text, leave=True)
-    page.press_start()
+    if page.press_start() and reuse:
+        return run_case(page, case, reference, False)
     typed = {"alfa": alfa, "beta": beta}
     first = "beta" if last_typed == "alfa" else "alfa"
     page.type_into(first, typed[first], leave=False)
     page.type_into(last_typed, typed[last_typed], leave=leave)
-    shown = page.reports()
+    shown = page.reports()[before:]
     last = page.js("return window.palvoran.lastDrawingReport")
     # A report is shown, not only kept.
     expect(not last or (shown and shown[-1] == last), "%s: %r was not shown (%s)" % (name, last, shown))
@@ -143,8 +163,7 @@ def run_case(page, case, reference):
     expect(page.text("alfa") == texts["alfa"] and page.text("beta") == texts["beta"],
            "%s: the angle fields hold %r, %r, not %r, %r" % (name, page.text("alfa"), page.text("beta"),
                                                              texts["alfa"], texts["beta"]))
-    expected, message = reference.result()
-    return page.pixels(), expected, last, message
+    return page.pixels(), expected, last, message, not reuse
 
 
 def check_case(name, pixels, expected, last, message):
@@ -490,6 +509,7 @@ def run_table(page_path, binary, work, run):
     lock = threading.Lock()
     done = [0]
     failed = [0]
+    on_fresh_page = [0]
     started = time.time()
     drivers = []
 
@@ -500,12 +520,20 @@ def run_table(page_path, binary, work, run):
         with lock:
             drivers.append(driver)
         page = pd.Page(driver, "file://" + os.path.abspath(page_path))
+        # After a failure the page is opened afresh: it may be in any state.
+        opened = False
         while True:
             with lock:
                 if not queue:
                     return
                 index, case = queue.pop(0)
-            ok = run(case[0], lambda: check_case(case[0], *run_case(page, case, references[index])))
+
+            def one():
+                pixels, expected, last, message, fresh = run_case(page, case, references[index], opened)
+                with lock:
+                    on_fresh_page[0] += fresh
+                check_case(case[0], pixels, expected, last, message)
+            ok = opened = run(case[0], one)
             with lock:
                 done[0] += 1
                 failed[0] += 0 if ok else 1
@@ -519,8 +547,9 @@ def run_table(page_path, binary, work, run):
         thread.join()
     pool.shutdown(cancel_futures=True)
     expect(done[0] == len(table), "%d of %d input sets were run" % (done[0], len(table)))
-    print("%d input sets in %d browsers: %d as --render draws and prints them"
-          % (len(table), SESSIONS, len(table) - failed[0]))
+    print("%d input sets in %d browsers: %d as --render draws and prints them; %d on a page opened afresh, "
+          "the others on the page brought back by Home" % (len(table), SESSIONS, len(table) - failed[0],
+                                                           on_fresh_page[0]))
     return drivers
 
 

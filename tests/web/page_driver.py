@@ -155,8 +155,23 @@ class Page:
             self.dismiss()
 
     def press_start(self):
+        """Clicks "Start" and dismisses its report; returns whether there
+        was one."""
         self.click(self.field("start"))
-        self.dismiss()
+        return self.dismiss()
+
+    def reset_view(self):
+        """Home in the view (a click into it first gives it the focus, and
+        leaves no field): back to the design inputs, the angles too, and
+        "Start", as the menu's Reset does.  Returns the six fields' texts
+        (x1, x2, y1, alfa, beta, upper y) and how many reports were shown
+        so far; no report may come up."""
+        ActionChains(self.d, duration=0).click(self.field("picture")).send_keys(Keys.HOME).perform()
+        state = self.js("return [window.palvoran.pendingReports || document.getElementById('report').open,"
+                        " ['x1', 'x2', 'y1', 'alfa', 'beta', 'y2'].map((id) => document.getElementById(id).value),"
+                        " window.palvoran.reports.length]")
+        expect(state[0] is False, "Home in the view raised a report: %s" % self.reports()[-1:])
+        return state[1], state[2]
 
     def pixels(self):
         """The canvas's pixels as RGB bytes, rows from the top, the alpha
