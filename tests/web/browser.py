@@ -388,8 +388,11 @@ def interactions(driver, page, binary, work):
     # picture shown: refused with the windows' words.
     page.type_into("x2", "2", leave=True)
     menu(driver, "svg")
+    # The report comes up once the click is over: read when it is up.
+    up = page.report_open()
     shown = page.reports()
-    expect(shown and "not the whole drawing of the inputs" in shown[-1], "an SVG of a stale picture: %s" % shown)
+    expect(up and shown and "not the whole drawing of the inputs" in shown[-1],
+           "an SVG of a stale picture: %s" % shown)
     page.dismiss()
 
 
