@@ -155,15 +155,14 @@ def run_case(page, case, reference, opened):
     first = "beta" if last_typed == "alfa" else "alfa"
     page.type_into(first, typed[first], leave=False)
     page.type_into(last_typed, typed[last_typed], leave=leave)
-    shown = page.reports()[before:]
-    last = page.js("return window.palvoran.lastDrawingReport")
+    angles, shown, last, pixels = page.state(["alfa", "beta"])
+    shown = shown[before:]
     # A report is shown, not only kept.
     expect(not last or (shown and shown[-1] == last), "%s: %r was not shown (%s)" % (name, last, shown))
     texts, _ = case_texts(case)
-    expect(page.text("alfa") == texts["alfa"] and page.text("beta") == texts["beta"],
-           "%s: the angle fields hold %r, %r, not %r, %r" % (name, page.text("alfa"), page.text("beta"),
-                                                             texts["alfa"], texts["beta"]))
-    return page.pixels(), expected, last, message, not reuse
+    expect(angles == [texts["alfa"], texts["beta"]],
+           "%s: the angle fields hold %r, %r, not %r, %r" % (name, *angles, texts["alfa"], texts["beta"]))
+    return pixels, expected, last, message, not reuse
 
 
 def check_case(name, pixels, expected, last, message):
@@ -569,10 +568,10 @@ def panel_events(driver, page, binary, work):
         if record["sequence"] != sequence:
             sequence = record["sequence"]
             page.open()
-            canvas = driver.find_element(By.ID, "picture")
+            canvas = page.field("picture")
+            before = 0
         event = record["event"]
         words = event.split(" ")
-        before = len(page.reports())
         if words[0] == "type":
             name, text = words[1], event[len("type ") + len(words[1]) + 1:]
             # The whole text replaced at once, as a paste replaces it; the
@@ -590,7 +589,7 @@ def panel_events(driver, page, binary, work):
             arrow = driver.find_element(By.CSS_SELECTOR, '[data-spin="%s"][data-step="%s"]' % (words[1], words[2]))
             page.click(arrow)
         elif words[0] == "start":
-            page.click(driver.find_element(By.ID, "start"))
+            page.click(page.field("start"))
         elif words[0] in ("drag", "pan"):
             dx, dy = int(words[1]), int(words[2])
             chain = ActionChains(driver, duration=0)
@@ -612,11 +611,10 @@ def panel_events(driver, page, binary, work):
             choose_visibility(driver, ["see-through", "hidden-dashed", "hidden-removed"].index(words[1]))
         else:
             raise pd.Failure("no such event %r" % event)
-        page.report_open()
-        shown = page.reports()[before:]
         page.dismiss()
-        texts = [page.text(n) for n in names]
-        picture = zlib.crc32(page.pixels())
+        texts, shown, _, pixels = page.state(names)
+        shown, before = shown[before:], len(shown)
+        picture = zlib.crc32(pixels)
         where = "%s, after %r" % (sequence, event)
         expect(texts == record["texts"], "%s: the fields show %s, the panel %s" % (where, texts, record["texts"]))
         expect(" | ".join(shown) == record["report"],

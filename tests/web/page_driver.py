@@ -178,11 +178,17 @@ class Page:
         left out.  Read back as a PNG: a fiftieth of the bytes through the
         driver that the raw pixels take (the browser stage checks it
         against image_data_pixels)."""
-        url = self.js("return document.getElementById('picture').toDataURL('image/png')")
-        expect(url.startswith("data:image/png;base64,"), "the canvas gave no PNG: %r" % url[:40])
-        image = Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1])))
-        expect(image.size == (WIDTH, HEIGHT), "the canvas is %dx%d" % image.size)
-        return image.convert("RGBA").convert("RGB").tobytes()
+        return png_pixels(self.js("return document.getElementById('picture').toDataURL('image/png')"))
+
+    def state(self, names):
+        """In one round trip: the texts of the named fields, every report
+        shown, the report of the last drawing, and the canvas's pixels (as
+        pixels() gives them)."""
+        texts, shown, last, url = self.js(
+            "const p = window.palvoran;"
+            "return [arguments[0].map((id) => document.getElementById(id).value), p.reports.slice(),"
+            " p.lastDrawingReport, document.getElementById('picture').toDataURL('image/png')]", names)
+        return texts, shown, last, png_pixels(url)
 
     def image_data_pixels(self):
         """The same pixels through getImageData, byte by byte."""
@@ -201,6 +207,14 @@ class Page:
 
     def console_errors(self):
         return [e for e in self.d.get_log("browser") if e.get("level") == "SEVERE"]
+
+
+def png_pixels(url):
+    """The RGB bytes of a canvas's PNG data URL, the alpha left out."""
+    expect(url.startswith("data:image/png;base64,"), "the canvas gave no PNG: %r" % url[:40])
+    image = Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1])))
+    expect(image.size == (WIDTH, HEIGHT), "the canvas is %dx%d" % image.size)
+    return image.convert("RGBA").convert("RGB").tobytes()
 
 
 def read_ppm(path):
