@@ -495,12 +495,13 @@ def heap_steady(page):
     print("10,000 redraws: the WebAssembly heap stays at %d bytes" % first)
 
 
-def run_table(page_path, binary, work, run):
+def run_table(page_path, binary, work, run, drivers):
     """The input sets, shared out among SESSIONS browsers of their own
     (separate profiles: nothing one does reaches another), which wait for
     the page mostly, not for the processor.  The --render references are
     drawn meanwhile, in the table's order, by a pool that keeps ahead of the
-    browsers.  Returns the browsers, to have their consoles read."""
+    browsers.  The browsers are added to `drivers`, to be quit and have
+    their consoles read."""
     table = cases()
     queue = list(enumerate(table))
     references_dir = os.path.join(work, "references")
@@ -513,7 +514,6 @@ def run_table(page_path, binary, work, run):
     failed = [0]
     on_fresh_page = [0]
     started = time.time()
-    drivers = []
 
     def session(number):
         folder = os.path.join(work, "session-%d" % number)
@@ -552,7 +552,6 @@ def run_table(page_path, binary, work, run):
     print("%d input sets in %d browsers: %d as --render draws and prints them; %d on a page opened afresh, "
           "the others on the page brought back by Home" % (len(table), SESSIONS, len(table) - failed[0],
                                                            on_fresh_page[0]))
-    return drivers
 
 
 def panel_events(driver, page, binary, work):
@@ -651,14 +650,21 @@ def main():
                 print("FAILED: %s: %r" % (name, error), flush=True)
             return False
 
+    def table():
+        try:
+            run_table(page_path, binary, work, run, drivers)
+        except pd.Failure as failure:
+            with lock:
+                failures.append("input sets: %s" % failure)
+                print("FAILED: %s" % failure, flush=True)
+
+    # The input sets in browsers of their own while this one goes through
+    # the rest: each mostly waits for its page.
+    table_thread = threading.Thread(target=table)
+    table_thread.start()
     try:
         page = pd.Page(driver, "file://" + os.path.abspath(page_path))
         run("negative controls", negative_controls, page, binary, work)
-        try:
-            drivers += run_table(page_path, binary, work, run)
-        except pd.Failure as failure:
-            failures.append("input sets: %s" % failure)
-            print("FAILED: %s" % failure)
         run("interactions", interactions, driver, page, binary, work)
         run("panel events", panel_events, driver, page, binary, work)
         run("pixel ratios", pixel_ratios, driver, page, binary, work)
@@ -676,6 +682,7 @@ def main():
         run("no test hooks", no_hooks)
         run("out of memory", out_of_memory, driver, probe, binary, work)
         run("heap", heap_steady, probe)
+        table_thread.join()
 
         def console():
             errors = [e for d in drivers for e in pd.Page(d, "").console_errors()]
@@ -683,6 +690,7 @@ def main():
             print("nothing reached the browsers' consoles")
         run("console", console)
     finally:
+        table_thread.join()
         for d in drivers:
             d.quit()
     print("%d passed, %d failed" % (passed, len(failures)))
