@@ -147,8 +147,7 @@ def run_case(page, case, reference, opened):
         page.open()
         before = 0
     if window is not None:
-        for field, text in zip(("x1", "x2", "y1"), window):
-            page.type_into(field, text, leave=True)
+        page.type_fields(list(zip(("x1", "x2", "y1"), window)))
     if page.press_start() and reuse:
         return run_case(page, case, reference, False)
     typed = {"alfa": alfa, "beta": beta}

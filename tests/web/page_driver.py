@@ -78,24 +78,33 @@ class Page:
         # What get_attribute("value") gives, without its injected script.
         return self.js("return document.getElementById(arguments[0]).value", name)
 
-    def report_open(self, watch_close=False):
-        """Whether a report is up, once those raised have come up.  With
-        `watch_close`, a report that is up has its close event watched
-        for dismiss."""
+    # Whether a report is up (a number while some raised are still to come
+    # up), whether the close event watched for came, and the focused
+    # element's id.  The first argument: watch for a report's close event.
+    REPORT_STATE = ("const report = document.getElementById('report');"
+                    "const state = window.palvoran.pendingReports || report.open;"
+                    "if (state === true && arguments[0]) {"
+                    "  window.driverSawClose = false;"
+                    "  report.addEventListener('close', () => { window.driverSawClose = true; }, {once: true});"
+                    "}"
+                    "return [state, window.driverSawClose, document.activeElement && document.activeElement.id];")
+
+    def report_state(self, watch_close=False, closed=False):
+        """(whether a report is up, the focused element's id), once the
+        reports raised have come up and, when `closed`, the close event
+        watched for has come.  With `watch_close`, a report that is up has
+        its close event watched."""
         deadline = time.time() + LOAD_WAIT_S
         while True:
-            state = self.js("const report = document.getElementById('report');"
-                            "const state = window.palvoran.pendingReports || report.open;"
-                            "if (state === true && arguments[0]) {"
-                            "  window.driverSawClose = false;"
-                            "  report.addEventListener('close', () => { window.driverSawClose = true; }, {once: true});"
-                            "}"
-                            "return state;", watch_close)
-            if state is not True and state is not False:
-                expect(time.time() < deadline, "a report did not come up")
-                time.sleep(0.005)
-                continue
-            return state
+            state, saw_close, active = self.js(self.REPORT_STATE, watch_close)
+            if (state is True or state is False) and (saw_close or not closed):
+                return state, active
+            expect(time.time() < deadline, "the report did not close after OK" if closed else "a report did not come up")
+            time.sleep(0.002)
+
+    def report_open(self):
+        """Whether a report is up, once those raised have come up."""
+        return self.report_state()[0]
 
     def reports(self):
         return self.js("return window.palvoran.reports.slice()")
@@ -106,23 +115,19 @@ class Page:
         page never starts)."""
         ActionChains(self.d, duration=0).click(element).perform()
 
-    def dismiss(self):
-        """Presses OK on a report that is up; returns whether one was."""
-        if not self.report_open(watch_close=True):
-            return False
-        self.click(self.field("report-ok"))
-        # The page gives the field back its caret at the report's close
-        # event, which comes after OK's click: keys typed before it are lost.
-        deadline = time.time() + LOAD_WAIT_S
-        while True:
-            closed, state = self.js("return [window.driverSawClose,"
-                                    " window.palvoran.pendingReports || document.getElementById('report').open]")
-            if closed and (state is True or state is False):
-                break
-            expect(time.time() < deadline, "the report did not close after OK")
-            time.sleep(0.002)
-        expect(not state, "the report stayed open after OK")
-        return True
+    def dismiss(self, focus=None):
+        """Presses OK on a report that is up; returns whether one was.  With
+        `focus`, the element of that id must have the focus then."""
+        up, active = self.report_state(watch_close=True)
+        if up:
+            self.click(self.field("report-ok"))
+            # The page gives the field back its caret at the report's close
+            # event, which comes after OK's click: keys typed before it are
+            # lost.
+            still, active = self.report_state(closed=True)
+            expect(not still, "the report stayed open after OK")
+        expect(focus is None or active == focus, "the focus is on %r, not on %r" % (active, focus))
+        return up
 
     def keys(self, *keys, select_all=False):
         """Presses the keys in turn (after Control+A when `select_all`) into
@@ -136,23 +141,35 @@ class Page:
         """Clicks into the field, selects all and types `text` key by key
         (each report a key brings up is dismissed, as a user would before
         typing on); then leaves the field by Tab when `leave`.  The keys
-        go to the field as it has the focus: a report left up would take
-        them instead."""
+        go to the field that has the focus: it is checked to be this one
+        before each."""
         self.click(self.field(name))
-        self.dismiss()
+        self.dismiss(focus=name)
         if name in ("x1", "x2", "y1"):
             # Typing into these fields draws nothing and reports nothing:
             # the keys go in one round trip.
             self.keys(text or Keys.DELETE, *([Keys.TAB] if leave else []), select_all=True)
-            self.dismiss()
+            self.dismiss(focus=None if leave else name)
             return
         # An angle's field redraws at each key: the first replaces all.
         for at, key in enumerate(text or Keys.DELETE):
             self.keys(key, select_all=at == 0)
-            self.dismiss()
+            self.dismiss(focus=name)
         if leave:
             self.keys(Keys.TAB)
             self.dismiss()
+
+    def type_fields(self, fields):
+        """Types into fields that follow each other in the Tab order, as a
+        user does: clicks into the first; in each selects all, types its
+        text (of (name, text) pairs) and leaves by Tab to the next, each
+        report the leaving brings up dismissed.  Only for the x and y
+        fields, where typing draws and reports nothing."""
+        self.click(self.field(fields[0][0]))
+        self.dismiss(focus=fields[0][0])
+        for at, (name, text) in enumerate(fields):
+            self.keys(text or Keys.DELETE, Keys.TAB, select_all=True)
+            self.dismiss(focus=fields[at + 1][0] if at + 1 < len(fields) else None)
 
     def press_start(self):
         """Clicks "Start" and dismisses its report; returns whether there
