@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """The browser page in Debian's headless Chromium against `palvoran --render`.
 
-For each input set of the table, the page is opened afresh from disk and
-driven as a user would: the x and y texts typed into their fields and left
-by Tab, "Start" clicked, the angle texts typed key by key into their spin
-edits (and, for some, left).  The canvas must hold, byte for byte, the
+For each input set of the table, the page is opened afresh from disk (or,
+where the set types every x and y field and draws without an error, brought
+back to the design inputs by Home in the view) and driven as a user would:
+the x and y texts typed into their fields and left by Tab, "Start" clicked,
+the angle texts typed key by key into their spin edits (and, for some,
+left).  The canvas must hold, byte for byte, the
 picture --render draws for the same texts, and the report shown by the last
 drawing must be the message --render prints.  First, negative controls show
 that a changed pixel and a changed message are seen.  Then the page at
@@ -16,6 +18,7 @@ error may reach the browser's console.
     browser.py PAGE PROGRAM WORKDIR
 """
 import base64
+import concurrent.futures
 import functools
 import http.server
 import io
@@ -37,6 +40,8 @@ from selenium.webdriver.common.keys import Keys
 from page_driver import expect
 
 DESIGN = ("-1", "1", "-1")
+# The fields x1, x2, y1, alfa, beta and the upper y of a fresh page.
+FRESH_FIELDS = list(DESIGN) + ["20", "30", "1"]
 WINDOWS = [
     ("design", None),
     ("design typed", DESIGN),
@@ -110,30 +115,53 @@ def spin_text(typed, leave):
     return text
 
 
-def run_case(page, binary, work, case):
-    name, window, alfa, beta, leave, last_typed = case
-    page.open()
+def case_texts(case):
+    """The texts the angle fields must hold after the input set, and the
+    --render options of all its texts."""
+    _, window, alfa, beta, leave, last_typed = case
+    typed = {"alfa": alfa, "beta": beta}
+    first = "beta" if last_typed == "alfa" else "alfa"
+    texts = {first: spin_text(typed[first], True), last_typed: spin_text(typed[last_typed], leave)}
+    options = [("alfa", texts["alfa"]), ("beta", texts["beta"])]
     if window is not None:
-        for field, text in zip(("x1", "x2", "y1"), window):
-            page.type_into(field, text, leave=True)
-    page.press_start()
+        options += [("x1", window[0]), ("x2", window[1]), ("y1", window[2])]
+    return texts, options
+
+
+def run_case(page, case, reference, opened):
+    """Runs the input set on the page, opened afresh unless `opened` and
+    the set neither leaves the x and y fields untouched (a fresh page's
+    fields are what it tests) nor is an error of --render's.  After an
+    error the panel may still hold the window drawn before it (a "Start"
+    whose reading fails keeps it, and the angles then redraw with it), so
+    only a set whose "Start" draws without a report runs on the page
+    brought back by its Home key; one whose "Start" reports is run again
+    on a fresh page."""
+    name, window, alfa, beta, leave, last_typed = case
+    expected, message = reference.result()
+    reuse = opened and window is not None and not message
+    if reuse:
+        fields, before = page.reset_view()
+        expect(fields == FRESH_FIELDS, "%s: Home brought the fields to %s, not %s" % (name, fields, FRESH_FIELDS))
+    else:
+        page.open()
+        before = 0
+    if window is not None:
+        page.type_fields(list(zip(("x1", "x2", "y1"), window)))
+    if page.press_start() and reuse:
+        return run_case(page, case, reference, False)
     typed = {"alfa": alfa, "beta": beta}
     first = "beta" if last_typed == "alfa" else "alfa"
     page.type_into(first, typed[first], leave=False)
     page.type_into(last_typed, typed[last_typed], leave=leave)
-    shown = page.reports()
-    last = page.js("return window.palvoran.lastDrawingReport")
+    angles, shown, last, pixels = page.state(["alfa", "beta"])
+    shown = shown[before:]
     # A report is shown, not only kept.
     expect(not last or (shown and shown[-1] == last), "%s: %r was not shown (%s)" % (name, last, shown))
-    texts = {first: spin_text(typed[first], True), last_typed: spin_text(typed[last_typed], leave)}
-    expect(page.text("alfa") == texts["alfa"] and page.text("beta") == texts["beta"],
-           "%s: the angle fields hold %r, %r, not %r, %r" % (name, page.text("alfa"), page.text("beta"),
-                                                             texts["alfa"], texts["beta"]))
-    options = [("alfa", texts["alfa"]), ("beta", texts["beta"])]
-    if window is not None:
-        options += [("x1", window[0]), ("x2", window[1]), ("y1", window[2])]
-    expected, message = pd.render(binary, options, work)
-    return page.pixels(), expected, last, message
+    texts, _ = case_texts(case)
+    expect(angles == [texts["alfa"], texts["beta"]],
+           "%s: the angle fields hold %r, %r, not %r, %r" % (name, *angles, texts["alfa"], texts["beta"]))
+    return pixels, expected, last, message, not reuse
 
 
 def check_case(name, pixels, expected, last, message):
@@ -358,8 +386,11 @@ def interactions(driver, page, binary, work):
     # picture shown: refused with the windows' words.
     page.type_into("x2", "2", leave=True)
     menu(driver, "svg")
+    # The report comes up once the click is over: read when it is up.
+    up = page.report_open()
     shown = page.reports()
-    expect(shown and "not the whole drawing of the inputs" in shown[-1], "an SVG of a stale picture: %s" % shown)
+    expect(up and shown and "not the whole drawing of the inputs" in shown[-1],
+           "an SVG of a stale picture: %s" % shown)
     page.dismiss()
 
 
@@ -463,18 +494,25 @@ def heap_steady(page):
     print("10,000 redraws: the WebAssembly heap stays at %d bytes" % first)
 
 
-def run_table(page_path, binary, work, run):
+def run_table(page_path, binary, work, run, drivers):
     """The input sets, shared out among SESSIONS browsers of their own
     (separate profiles: nothing one does reaches another), which wait for
-    the page mostly, not for the processor.  Returns the browsers, to have
+    the page mostly, not for the processor.  The --render references are
+    drawn meanwhile, in the table's order, by a pool that keeps ahead of the
+    browsers.  The browsers are added to `drivers`, to be quit and have
     their consoles read."""
     table = cases()
     queue = list(enumerate(table))
+    references_dir = os.path.join(work, "references")
+    os.makedirs(references_dir, exist_ok=True)
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2)
+    references = [pool.submit(pd.render, binary, case_texts(case)[1], references_dir, "case-%d" % index)
+                  for index, case in enumerate(table)]
     lock = threading.Lock()
     done = [0]
     failed = [0]
+    on_fresh_page = [0]
     started = time.time()
-    drivers = []
 
     def session(number):
         folder = os.path.join(work, "session-%d" % number)
@@ -483,12 +521,20 @@ def run_table(page_path, binary, work, run):
         with lock:
             drivers.append(driver)
         page = pd.Page(driver, "file://" + os.path.abspath(page_path))
+        # After a failure the page is opened afresh: it may be in any state.
+        opened = False
         while True:
             with lock:
                 if not queue:
                     return
-                _, case = queue.pop(0)
-            ok = run(case[0], lambda: check_case(case[0], *run_case(page, binary, folder, case)))
+                index, case = queue.pop(0)
+
+            def one():
+                pixels, expected, last, message, fresh = run_case(page, case, references[index], opened)
+                with lock:
+                    on_fresh_page[0] += fresh
+                check_case(case[0], pixels, expected, last, message)
+            ok = opened = run(case[0], one)
             with lock:
                 done[0] += 1
                 failed[0] += 0 if ok else 1
@@ -500,10 +546,11 @@ def run_table(page_path, binary, work, run):
         thread.start()
     for thread in threads:
         thread.join()
+    pool.shutdown(cancel_futures=True)
     expect(done[0] == len(table), "%d of %d input sets were run" % (done[0], len(table)))
-    print("%d input sets in %d browsers: %d as --render draws and prints them"
-          % (len(table), SESSIONS, len(table) - failed[0]))
-    return drivers
+    print("%d input sets in %d browsers: %d as --render draws and prints them; %d on a page opened afresh, "
+          "the others on the page brought back by Home" % (len(table), SESSIONS, len(table) - failed[0],
+                                                           on_fresh_page[0]))
 
 
 def panel_events(driver, page, binary, work):
@@ -519,10 +566,10 @@ def panel_events(driver, page, binary, work):
         if record["sequence"] != sequence:
             sequence = record["sequence"]
             page.open()
-            canvas = driver.find_element(By.ID, "picture")
+            canvas = page.field("picture")
+            before = 0
         event = record["event"]
         words = event.split(" ")
-        before = len(page.reports())
         if words[0] == "type":
             name, text = words[1], event[len("type ") + len(words[1]) + 1:]
             # The whole text replaced at once, as a paste replaces it; the
@@ -540,7 +587,7 @@ def panel_events(driver, page, binary, work):
             arrow = driver.find_element(By.CSS_SELECTOR, '[data-spin="%s"][data-step="%s"]' % (words[1], words[2]))
             page.click(arrow)
         elif words[0] == "start":
-            page.click(driver.find_element(By.ID, "start"))
+            page.click(page.field("start"))
         elif words[0] in ("drag", "pan"):
             dx, dy = int(words[1]), int(words[2])
             chain = ActionChains(driver, duration=0)
@@ -562,11 +609,10 @@ def panel_events(driver, page, binary, work):
             choose_visibility(driver, ["see-through", "hidden-dashed", "hidden-removed"].index(words[1]))
         else:
             raise pd.Failure("no such event %r" % event)
-        page.report_open()
-        shown = page.reports()[before:]
         page.dismiss()
-        texts = [page.text(n) for n in names]
-        picture = zlib.crc32(page.pixels())
+        texts, shown, _, pixels = page.state(names)
+        shown, before = shown[before:], len(shown)
+        picture = zlib.crc32(pixels)
         where = "%s, after %r" % (sequence, event)
         expect(texts == record["texts"], "%s: the fields show %s, the panel %s" % (where, texts, record["texts"]))
         expect(" | ".join(shown) == record["report"],
@@ -603,14 +649,21 @@ def main():
                 print("FAILED: %s: %r" % (name, error), flush=True)
             return False
 
+    def table():
+        try:
+            run_table(page_path, binary, work, run, drivers)
+        except pd.Failure as failure:
+            with lock:
+                failures.append("input sets: %s" % failure)
+                print("FAILED: %s" % failure, flush=True)
+
+    # The input sets in browsers of their own while this one goes through
+    # the rest: each mostly waits for its page.
+    table_thread = threading.Thread(target=table)
+    table_thread.start()
     try:
         page = pd.Page(driver, "file://" + os.path.abspath(page_path))
         run("negative controls", negative_controls, page, binary, work)
-        try:
-            drivers += run_table(page_path, binary, work, run)
-        except pd.Failure as failure:
-            failures.append("input sets: %s" % failure)
-            print("FAILED: %s" % failure)
         run("interactions", interactions, driver, page, binary, work)
         run("panel events", panel_events, driver, page, binary, work)
         run("pixel ratios", pixel_ratios, driver, page, binary, work)
@@ -628,6 +681,7 @@ def main():
         run("no test hooks", no_hooks)
         run("out of memory", out_of_memory, driver, probe, binary, work)
         run("heap", heap_steady, probe)
+        table_thread.join()
 
         def console():
             errors = [e for d in drivers for e in pd.Page(d, "").console_errors()]
@@ -635,6 +689,7 @@ def main():
             print("nothing reached the browsers' consoles")
         run("console", console)
     finally:
+        table_thread.join()
         for d in drivers:
             d.quit()
     print("%d passed, %d failed" % (passed, len(failures)))
