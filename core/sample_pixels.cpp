@@ -17,9 +17,10 @@ namespace core {
 
 namespace {
 
-constexpr int kPoints = SurfaceSamples::kPoints;
+constexpr int kSamplePoints = SurfaceSamples::kPoints;
 
-fast::detail::Pixels pixelsOf;
+// The fast path's pixels of the samples, before they are copied out.
+fast::detail::Pixels samplePixels;
 
 } // namespace
 
@@ -61,7 +62,7 @@ void EstimateAll(const SurfaceSamples& s, const AxisMap& cx, const AxisMap& cy, 
     const std::int64_t base = Bits(kShift);
     const double halfX = 0.5 - cx.bound;
     const double halfY = 0.5 - cy.bound;
-    for (int k = 0; k < kPoints; ++k) {
+    for (int k = 0; k < kSamplePoints; ++k) {
         const double px = s.x[k];
         const double py = s.y[k];
         const double pz = s.z[k];
@@ -105,7 +106,7 @@ void PixelsOfAll(const Plotter& d, const SurfaceSamples& s, Pixels& out)
         EstimateAll(s, cx, cy, out);
     } else {
         // Some points may lie too far out: each coordinate is checked.
-        for (int k = 0; k < kPoints; ++k) {
+        for (int k = 0; k < kSamplePoints; ++k) {
             const double px = s.x[k];
             const double py = s.y[k];
             const double pz = s.z[k];
@@ -117,7 +118,7 @@ void PixelsOfAll(const Plotter& d, const SurfaceSamples& s, Pixels& out)
             out.margin[k] = settled ? 1.0 : -1.0;
         }
     }
-    for (int k = 0; k < kPoints; ++k) {
+    for (int k = 0; k < kSamplePoints; ++k) {
         if (out.margin[k] > 0) [[likely]]
             continue;
         const double px = s.x[k];
@@ -141,12 +142,12 @@ void PixelsOfAll(const Plotter& d, const SurfaceSamples& s, Pixels& out)
 void SamplePixels(const Plotter& d, const SurfaceSamples& s, std::int32_t* column, std::int32_t* row)
 {
     if (FastPathCertified()) {
-        fast::detail::PixelsOfAll(d, s, pixelsOf);
-        std::copy(std::begin(pixelsOf.column), std::end(pixelsOf.column), column);
-        std::copy(std::begin(pixelsOf.row), std::end(pixelsOf.row), row);
+        fast::detail::PixelsOfAll(d, s, samplePixels);
+        std::copy(std::begin(samplePixels.column), std::end(samplePixels.column), column);
+        std::copy(std::begin(samplePixels.row), std::end(samplePixels.row), row);
         return;
     }
-    for (int k = 0; k < kPoints; ++k) {
+    for (int k = 0; k < kSamplePoints; ++k) {
         Point2D projected;
         d.Project(Point3D{s.x[k], s.y[k], s.z[k]}, projected);
         column[k] = d.PixelX(projected.x);
