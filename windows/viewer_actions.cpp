@@ -103,11 +103,11 @@ ViewerActions::ViewerActions(TDraw3D& view, TControl_Panel& panel)
     addKeys({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
             [this] { ZoomAtCentre(1); });
     addKeys({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { ZoomAtCentre(-1); });
-    const int step = core::kPanStepPixels;
-    addKeys({QKeySequence(Qt::SHIFT | Qt::Key_Left)}, [this, step] { Pan(-step, 0); });
-    addKeys({QKeySequence(Qt::SHIFT | Qt::Key_Right)}, [this, step] { Pan(step, 0); });
-    addKeys({QKeySequence(Qt::SHIFT | Qt::Key_Up)}, [this, step] { Pan(0, -step); });
-    addKeys({QKeySequence(Qt::SHIFT | Qt::Key_Down)}, [this, step] { Pan(0, step); });
+    constexpr int step = core::kPanStepPixels;
+    addKeys({QKeySequence(Qt::SHIFT | Qt::Key_Left)}, [this] { Pan(-step, 0); });
+    addKeys({QKeySequence(Qt::SHIFT | Qt::Key_Right)}, [this] { Pan(step, 0); });
+    addKeys({QKeySequence(Qt::SHIFT | Qt::Key_Up)}, [this] { Pan(0, -step); });
+    addKeys({QKeySequence(Qt::SHIFT | Qt::Key_Down)}, [this] { Pan(0, step); });
 
     new ViewSteering(view.Image,
                      {[this](const QPoint& at) { PopupMenu(at); }, [this](int dx, int dy) { Turn(dx, dy); },
