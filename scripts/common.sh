@@ -87,12 +87,18 @@ CACHED="/usr/bin/env;CCACHE_DEPEND=1;ccache"
 CACHE_FLAGS=("-DCMAKE_CXX_COMPILER_LAUNCHER=$CACHED" "-DCMAKE_C_COMPILER_LAUNCHER=$CACHED")
 MAIN_TREE_FLAGS=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON "${CACHE_FLAGS[@]}")
 
+# through_cache DIR: DIR is a configured tree whose compiler launcher is the
+# cache.
+through_cache() {
+  [ -f "$1/CMakeCache.txt" ] &&
+    [ "$(sed -n "s/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p" "$1/CMakeCache.txt")" = "$CACHED" ]
+}
+
 # configure_main_tree: build/ configured as above; a tree configured
 # otherwise (by hand, without the cache or the tests) is brought to it.
 configure_main_tree() {
   local dir="$ROOT/build"
-  if [ -f "$dir/CMakeCache.txt" ] &&
-     [ "$(sed -n "s/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p" "$dir/CMakeCache.txt")" = "$CACHED" ] &&
+  if through_cache "$dir" &&
      grep -qx 'BUILD_TESTING:BOOL=ON' "$dir/CMakeCache.txt" &&
      grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$dir/CMakeCache.txt"; then
     return
@@ -105,10 +111,7 @@ configure_main_tree() {
 # is (its build reconfigures itself when a CMakeLists changes).
 configure_cached() {
   local dir="$1"; shift
-  if [ -f "$dir/CMakeCache.txt" ] &&
-     [ "$(sed -n "s/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p" "$dir/CMakeCache.txt")" = "$CACHED" ]; then
-    return
-  fi
+  through_cache "$dir" && return
   cmake -S "$ROOT" -B "$dir" "$@" "${CACHE_FLAGS[@]}"
 }
 
